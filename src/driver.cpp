@@ -1,0 +1,101 @@
+#include "driver.h"
+
+#include "persons.h"
+#include "report.h"
+#include "shared_random.h"
+#include "trucks.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// pthread functions return their error instead of setting errno; perror
+// needs it in errno to print the real reason.
+[[noreturn]] void thread_failure(const char *what, int rc) {
+    errno = rc;
+    perror(what);
+    exit(1);
+}
+
+int out_of_memory(const char *what, int count) {
+    fprintf(stderr, "bikeshare: cannot allocate %s for %d persons: %s\n", what, count,
+            std::strerror(ENOMEM));
+    return 1;
+}
+
+} // namespace
+
+void fill_truck(Truck *truck, const params &p) {
+    truck->i_terminals = 0;
+    truck->n_bike = 2;
+    truck->nslots = p.nbslots;
+    truck->num_thread = p.nbpersons;
+    truck->nbterminals = p.nbterminals + 1;
+    truck->nbpersons = p.nbpersons;
+}
+
+void fill_person(person *hab, int i, const params &p) {
+    hab->max_travels = p.nbtravels;
+    hab->nslots = p.nbslots;
+    hab->nbterminals = p.nbterminals + 1;
+    hab->num_thread = i;
+    hab->nb_travels = 0;
+    hab->i_terminals = shared_rand() % p.nbterminals + 1;
+}
+
+int run_simulation(const params &p) {
+    const int nbterminals = p.nbterminals + 1;
+    const auto nbpersons = static_cast<size_t>(p.nbpersons);
+    srand(0);
+
+    auto *th_persons = new (std::nothrow) pthread_t[nbpersons];
+    if (th_persons == nullptr)
+        return out_of_memory("the thread handles", p.nbpersons);
+    auto *persons = new (std::nothrow) person[nbpersons]();
+    if (persons == nullptr) {
+        delete[] th_persons;
+        return out_of_memory("the person records", p.nbpersons);
+    }
+    std::string error = network_create(nbterminals, p.nbslots, p.nbpersons);
+    if (!error.empty()) {
+        delete[] persons;
+        delete[] th_persons;
+        fprintf(stderr, "bikeshare: %s\n", error.c_str());
+        return 1;
+    }
+    Truck truck{};
+    fill_truck(&truck, p);
+
+    pthread_t th_truck;
+    int rc = pthread_create(&th_truck, nullptr, trucks, &truck);
+    if (rc != 0)
+        thread_failure("thread creation error", rc);
+    // The truck may already tour while persons are still being started.
+    for (size_t i = 0; i < nbpersons; ++i) {
+        fill_person(&persons[i], static_cast<int>(i), p);
+        rc = pthread_create(&th_persons[i], nullptr, Persons, &persons[i]);
+        if (rc != 0)
+            thread_failure("thread creation error", rc);
+    }
+
+    rc = pthread_join(th_truck, nullptr);
+    if (rc != 0)
+        thread_failure("thread join error", rc);
+    for (size_t i = 0; i < nbpersons; ++i) {
+        rc = pthread_join(th_persons[i], nullptr);
+        if (rc != 0)
+            thread_failure("thread join error", rc);
+    }
+
+    // Every thread has ended: the counts can be read without locks.
+    print_report(nbterminals, &truck);
+
+    network_destroy(nbterminals, p.nbpersons);
+    delete[] th_persons;
+    delete[] persons;
+    return 0;
+}

@@ -1,0 +1,94 @@
+#include "persons.h"
+
+#include "bike_moves.h"
+#include "shared_random.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+int rand_D() {
+    return shared_rand() % 999 + 1000;
+}
+
+namespace {
+
+// Adds the person to the waiting count of terminal i, under its lock. The
+// person stays counted until its bike move there is done.
+void announce_waiting(int i) {
+    pthread_mutex_lock(&mutex[i]);
+    terminals[i].nb_P_waiting++;
+    pthread_mutex_unlock(&mutex[i]);
+}
+
+// A street terminal other than `from`, drawn until it differs.
+int draw_destination(const person *hab, int from) {
+    int j;
+    do {
+        j = shared_rand() % (hab->nbterminals - 1) + 1;
+    } while (j == from);
+    return j;
+}
+
+} // namespace
+
+void person_trip(person *hab) {
+    const int i = hab->i_terminals;
+
+    // The free-slot value is read without the lock, only for the trace line,
+    // and may be stale by the time it is printed.
+    int val = 0;
+    sem_getvalue(&sem_FreeSlot[i], &val);
+    pthread_mutex_lock(&mutex[i]);
+    printf("(GET) person %d starts from terminal %d (%d spokz, %d persons waiting, "
+           "semslotsFree_val : %d)\n",
+           hab->num_thread, i, terminals[i].nb_bikesParked.load(), terminals[i].nb_P_waiting.load(),
+           val);
+    pthread_mutex_unlock(&mutex[i]);
+
+    // An unlocked snapshot: the rack may fill before the wait below, or the
+    // wait may block without this line when every bike is already claimed.
+    if (terminals[i].nb_bikesParked.load() <= 0)
+        printf("person %d is STUCK at terminal %d: rack empty : %d bikes\n", hab->num_thread, i,
+               terminals[i].nb_bikesParked.load());
+
+    announce_waiting(i);
+    sem_wait_retrying(&sem_BikeFree[i]);
+    complete_take(i, -1);
+    printf("person %d leaves terminal %d by bike\n", hab->num_thread, i);
+
+    const int j = draw_destination(hab, i);
+    usleep(static_cast<useconds_t>(rand_D()));
+
+    sem_getvalue(&sem_BikeFree[j], &val);
+    pthread_mutex_lock(&mutex[j]);
+    printf("(PUT) person %d arrives at terminal %d (%d spokz, %d persons waiting, "
+           "semBikeFree_val : %d)\n",
+           hab->num_thread, j, terminals[j].nb_bikesParked.load(), terminals[j].nb_P_waiting.load(),
+           val);
+    pthread_mutex_unlock(&mutex[j]);
+
+    if (terminals[j].nb_bikesParked.load() >= hab->nslots)
+        printf("person %d is STUCK at terminal %d: rack full : %d bikes\n", hab->num_thread, j,
+               terminals[j].nb_bikesParked.load());
+
+    announce_waiting(j);
+    sem_wait_retrying(&sem_FreeSlot[j]);
+    complete_put(j, -1);
+    printf("person %d leaves terminal %d by foot\n", hab->num_thread, j);
+
+    usleep(static_cast<useconds_t>(rand_D()));
+    hab->i_terminals = j;
+    hab->nb_travels++;
+}
+
+void *Persons(void *arg) {
+    auto *hab = static_cast<person *>(arg);
+    while (hab->nb_travels < hab->max_travels)
+        person_trip(hab);
+    printf("person %d stops\n", hab->num_thread);
+    personsFinished.fetch_add(1);
+    // No person is singled out when the barrier opens, so its result is of
+    // no interest.
+    pthread_barrier_wait(&b);
+    return nullptr;
+}

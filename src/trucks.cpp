@@ -1,0 +1,90 @@
+#include "trucks.h"
+
+#include "bike_moves.h"
+#include "shared_random.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+int rand_Dc() {
+    return shared_rand() % 99 + 100;
+}
+
+namespace {
+
+// Prints one truck line about terminal i under its lock, so that the counts
+// shown are those of one moment. `action` is the line's opening words.
+void print_truck_line(const char *action, int moved, int i, const Truck *truck) {
+    pthread_mutex_lock(&mutex[i]);
+    printf("%s %d bikes at terminal %d (%d bikes, %d persons waiting, %d left in truck)\n", action,
+           moved, i, terminals[i].nb_bikesParked.load(), terminals[i].nb_P_waiting.load(),
+           truck->n_bike);
+    pthread_mutex_unlock(&mutex[i]);
+}
+
+// Unlocked snapshot of a terminal's count; persons may change it right after.
+int parked(int i) {
+    return terminals[i].nb_bikesParked.load();
+}
+
+} // namespace
+
+void truck_visit(Truck *truck, int i) {
+    const int S = truck->nslots;
+    const int tmp_nbBikes = truck->n_bike;
+    if (parked(i) >= S - 1 && truck->n_bike <= 3) {
+        // The conditions are checked before the claim: a claimed bike must be
+        // taken, so the loop may only claim once it has decided to move.
+        while (parked(i) >= S - 1 && truck->n_bike <= 3 && sem_try(&sem_BikeFree[i])) {
+            truck->n_bike++;
+            complete_take(i, 0);
+        }
+        print_truck_line("truck removes", truck->n_bike - tmp_nbBikes, i, truck);
+    } else if (parked(i) <= 1 && truck->n_bike > 0) {
+        while (parked(i) <= 1 && truck->n_bike > 0 && sem_try(&sem_FreeSlot[i])) {
+            truck->n_bike--;
+            complete_put(i, 0);
+        }
+        print_truck_line("truck adds", tmp_nbBikes - truck->n_bike, i, truck);
+    }
+}
+
+void truck_depot_stop(Truck *truck) {
+    city &depot = terminals[0];
+    const int tmp_nbBikes = truck->n_bike;
+    if (truck->n_bike <= 1) {
+        if (depot.nb_bikesParked.load() <= 0)
+            return;
+        while (truck->n_bike <= 1 && depot.nb_bikesParked.load() > 0) {
+            truck->n_bike++;
+            pthread_mutex_lock(&mutex[0]);
+            depot.nb_bikesParked--;
+            pthread_mutex_unlock(&mutex[0]);
+        }
+        print_truck_line("(DEPOT) truck gets", truck->n_bike - tmp_nbBikes, 0, truck);
+    } else if (truck->n_bike > 2) {
+        while (truck->n_bike > 2) {
+            truck->n_bike--;
+            pthread_mutex_lock(&mutex[0]);
+            depot.nb_bikesParked++;
+            pthread_mutex_unlock(&mutex[0]);
+        }
+        print_truck_line("(DEPOT) truck deposit", tmp_nbBikes - truck->n_bike, 0, truck);
+    }
+}
+
+void truck_tour(Truck *truck) {
+    for (int i = 1; i < truck->nbterminals; ++i)
+        truck_visit(truck, i);
+    truck_depot_stop(truck);
+}
+
+void *trucks(void *arg) {
+    auto *truck = static_cast<Truck *>(arg);
+    while (personsFinished.load() < truck->nbpersons) {
+        truck_tour(truck);
+        usleep(static_cast<useconds_t>(rand_Dc()));
+    }
+    puts("TRUCK end loop");
+    return nullptr;
+}
