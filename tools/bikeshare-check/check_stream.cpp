@@ -1,0 +1,26 @@
+#include "check_stream.h"
+
+#include "line_reader.h"
+
+StreamVerdict check_stream(const Params &params, int fd) {
+    StreamVerdict verdict{StreamVerdict::Result::Valid, TraceChecker(params), 0};
+    LineReader reader(fd);
+    std::string_view line;
+    bool newline = true, last_newline = true;
+    for (;;) {
+        LineReader::Status status = reader.next(line, newline);
+        if (status == LineReader::Status::Error) {
+            verdict.result = StreamVerdict::Result::ReadError;
+            verdict.read_errno = reader.error();
+            return verdict;
+        }
+        if (status == LineReader::Status::End)
+            break;
+        last_newline = newline;
+        if (!verdict.checker.feed(line))
+            break;
+    }
+    if (!verdict.checker.finish(last_newline))
+        verdict.result = StreamVerdict::Result::Invalid;
+    return verdict;
+}

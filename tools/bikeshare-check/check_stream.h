@@ -1,0 +1,19 @@
+// Checks a whole trace read from a file descriptor.
+#pragma once
+
+#include "check_params.h"
+#include "trace_checker.h"
+
+struct StreamVerdict {
+    enum class Result {
+        Valid,     // the trace could come from a correct run
+        Invalid,   // checker.violation() says where and why not
+        ReadError, // reading failed; read_errno says why
+    };
+    Result result;
+    TraceChecker checker;
+    int read_errno = 0;
+};
+
+// Reads `fd` to its end (or to the first violation) and checks every line.
+StreamVerdict check_stream(const Params &params, int fd);

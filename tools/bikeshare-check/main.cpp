@@ -1,0 +1,62 @@
+// bikeshare-check TERMINALS PERSONS TRIPS SLOTS [FILE]
+//
+// Reads the trace of `bikeshare TERMINALS PERSONS TRIPS SLOTS` from FILE or
+// standard input and tells whether a correct run could have printed it:
+// status 0 and a summary if so, status 1 and the first broken rule if not,
+// status 2 for wrong arguments or an unreadable trace.
+#include "check_params.h"
+#include "check_stream.h"
+#include "summary.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+int usage_error(const std::string &what) {
+    std::fprintf(stderr,
+                 "bikeshare-check: %s\n"
+                 "usage: bikeshare-check TERMINALS PERSONS TRIPS SLOTS [FILE]\n",
+                 what.c_str());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 5 && argc != 6)
+        return usage_error("expected 4 numbers and an optional file, got " +
+                           std::to_string(argc - 1) + " arguments");
+    std::string error;
+    auto params = parse_params(argv + 1, error);
+    if (!params)
+        return usage_error(error);
+
+    int fd = 0;
+    std::string source = "standard input";
+    if (argc == 6) {
+        source = argv[5];
+        fd = open(argv[5], O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return usage_error("cannot open " + source + ": " + std::strerror(errno));
+    }
+    StreamVerdict verdict = check_stream(*params, fd);
+    if (fd != 0)
+        close(fd);
+
+    switch (verdict.result) {
+    case StreamVerdict::Result::ReadError:
+        return usage_error("cannot read " + source + ": " + std::strerror(verdict.read_errno));
+    case StreamVerdict::Result::Invalid:
+        std::printf("%s\n", verdict.checker.violation().c_str());
+        return 1;
+    case StreamVerdict::Result::Valid:
+        break;
+    }
+    std::fputs(format_summary(verdict.checker).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 2;
+}

@@ -1,0 +1,50 @@
+// The order of one person's lines over its trips.
+//
+// A person's own lines are printed by its own thread, so they appear in the
+// order it runs them: per trip "(GET)" at the terminal where it stands, at
+// most one rack-empty STUCK line, "leaves by bike", "(PUT)" at another
+// street terminal, at most one rack-full STUCK line, "leaves by foot"; after
+// exactly max(TRIPS, 0) trips one stop line, then nothing more. Checking a
+// line and recording it are separate so that the checker can look at the
+// line's counts in between, against the state before the line.
+#pragma once
+
+#include "check_params.h"
+#include "terminal_ledger.h"
+#include "trace_line.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class PersonRules {
+  public:
+    explicit PersonRules(const Params &params);
+
+    // Whether the person line may come next; if not, what rule it breaks.
+    std::optional<std::string> check(const TraceLine &line) const;
+    // Records a person line that check() accepted.
+    void commit(const TraceLine &line, TerminalLedger &ledger);
+
+    // The lowest-numbered person that has not printed its stop line, or -1.
+    int first_unstopped() const;
+    // "has made 1 of 2 trips and is riding from terminal 3", for messages.
+    std::string progress(int person) const;
+    long long trips_made() const { return trips_made_; }
+
+  private:
+    enum class Phase : unsigned char { Standing, Getting, Riding, Putting, Stopped };
+    struct State {
+        Phase phase = Phase::Standing;
+        bool stuck = false; // a STUCK line seen in the current wait
+        int terminal = 0;   // where it stands or waits, or rode from; 0 before its first trip
+        int trips = 0;      // trips completed
+    };
+
+    std::string expected_next(int person) const;
+    std::optional<std::string> check_counts(const TraceLine &line) const;
+
+    Params params_;
+    std::vector<State> people_;
+    long long trips_made_ = 0;
+};

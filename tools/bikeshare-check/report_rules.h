@@ -1,0 +1,36 @@
+// The closing report after "TRUCK end loop": the banner, one line per street
+// terminal in order, the total line, and nothing after. Every figure in it
+// is known from the trace: each terminal's count from the ledger (every
+// person has stopped, so no move is pending), the depot and truck from the
+// truck's replay.
+#pragma once
+
+#include "check_params.h"
+#include "terminal_ledger.h"
+#include "trace_line.h"
+#include "truck_rules.h"
+
+#include <optional>
+#include <string>
+
+class ReportRules {
+  public:
+    explicit ReportRules(const Params &params);
+
+    // Checks the next line after "TRUCK end loop" and records it.
+    std::optional<std::string> accept(const TraceLine &line, const TerminalLedger &ledger,
+                                      const TruckRules &truck);
+    bool complete() const { return state_ == State::Done; }
+    // The line the report still needs next, for a trace that ends early.
+    std::string next_expected() const;
+
+  private:
+    enum class State { Banner, Terminals, Done };
+
+    std::optional<std::string> check_total(const TraceLine &line, const TruckRules &truck) const;
+
+    Params params_;
+    State state_ = State::Banner;
+    int next_terminal_ = 1;
+    long long town_ = 0; // sum of the terminal lines seen
+};

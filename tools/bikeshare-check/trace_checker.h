@@ -1,0 +1,65 @@
+// Decides, line by line, whether a trace could come from a correct run.
+//
+// DESIGN. The checker keeps one record per person (PersonRules), one per
+// street terminal (TerminalLedger), the truck's replay (TruckRules) and the
+// report's progress (ReportRules): memory grows with terminals and persons,
+// never with the trace. Each line is checked against the state left by the
+// lines before it, then recorded; the first line that breaks a rule is the
+// verdict and nothing after it is looked at.
+//
+// Figures printed while a terminal's lock is held ((GET), (PUT) and truck
+// terminal lines) must agree with the moves around them. Every move at a
+// terminal happens under that lock, between the mover's announcement and its
+// "leaves" line (or, for the truck, before its own line), so when such a line
+// is printed every move reported earlier is done, and the only moves that
+// may or may not be done are the announced ones and the truck's visit in
+// progress. The bike count must lie within what those allow, and the persons
+// waiting cannot exceed the persons announced there.
+#pragma once
+
+#include "check_params.h"
+#include "person_rules.h"
+#include "report_rules.h"
+#include "terminal_ledger.h"
+#include "trace_line.h"
+#include "truck_rules.h"
+
+#include <string>
+#include <string_view>
+
+class TraceChecker {
+  public:
+    explicit TraceChecker(const Params &params);
+
+    // Checks the next line (its text without the newline). Returns false
+    // once the trace has broken a rule; later calls then change nothing.
+    bool feed(std::string_view text);
+    // Checks that the trace may end after the lines fed so far;
+    // `newline_at_end` tells whether the last one ended with a newline.
+    bool finish(bool newline_at_end = true);
+
+    bool ok() const { return violation_.empty(); }
+    // "line L: what went wrong", empty while the trace is valid.
+    const std::string &violation() const { return violation_; }
+
+    const Params &params() const { return params_; }
+    long long lines() const { return line_; }
+    const TerminalLedger &ledger() const { return ledger_; }
+    const TruckRules &truck() const { return truck_; }
+    const PersonRules &persons() const { return persons_; }
+
+  private:
+    bool fail(long long line, const std::string &what);
+    std::optional<std::string> check_running(const TraceLine &line);
+    std::optional<std::string> check_locked_counts(const TraceLine &line, int terminal, int bikes,
+                                                   int waiting) const;
+
+    Params params_;
+    TerminalLedger ledger_;
+    PersonRules persons_;
+    TruckRules truck_;
+    ReportRules report_;
+    bool truck_ended_ = false;
+    long long line_ = 0;
+    std::string violation_;
+};
