@@ -1,0 +1,52 @@
+// Many runs of small-slot networks, where persons most often claim every
+// bike or slot of a terminal between the truck's check and its move. Any
+// run that does not end, crashes or breaks an invariant fails.
+#include "bikeshare_run.h"
+#include "trace_invariants.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StressCase {
+    const char *name;
+    int N, P, T, S;
+    int runs;
+};
+
+void PrintTo(const StressCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Stress : public ::testing::TestWithParam<StressCase> {};
+
+TEST_P(Stress, EveryRunEndsWithTheBikesAccountedFor) {
+    const StressCase &c = GetParam();
+    const std::vector<std::string> args{std::to_string(c.N), std::to_string(c.P),
+                                        std::to_string(c.T), std::to_string(c.S)};
+    int hangs = 0;
+    for (int run = 0; run < c.runs; ++run) {
+        const RunResult r = run_bikeshare(args, std::chrono::seconds(60));
+        if (r.timed_out) {
+            ++hangs;
+            continue;
+        }
+        ASSERT_TRUE(r.exited) << "run " << run << " killed by signal " << r.signal << "\n" << r.err;
+        ASSERT_EQ(r.status, 0) << "run " << run << "\n" << r.err;
+        ASSERT_EQ(check_trace_invariants(split_lines(r.out), c.N, c.P, c.T, c.S), "")
+            << "run " << run;
+    }
+    EXPECT_EQ(hangs, 0) << "of " << c.runs << " runs";
+}
+
+// 130 runs in all; `2 50 5 2` hung about one run in twenty when the truck
+// waited on its semaphores.
+INSTANTIATE_TEST_SUITE_P(SmallSlots, Stress,
+                         ::testing::Values(StressCase{"TwoTerminalsFiftyPersons", 2, 50, 5, 2, 50},
+                                           StressCase{"TwoTerminalsLongTrips", 2, 10, 20, 2, 20},
+                                           StressCase{"ThreeSlots", 3, 30, 5, 3, 20},
+                                           StressCase{"FewPersonsManyTrips", 2, 3, 60, 2, 20},
+                                           StressCase{"ThreeTerminalsTwoSlots", 3, 40, 4, 2, 20}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
