@@ -1,0 +1,25 @@
+#!/bin/sh
+# Builds and runs the whole test suite three times: a plain build with
+# warnings as errors, a ThreadSanitizer build and an AddressSanitizer with
+# UndefinedBehaviorSanitizer build. Any failure stops the run with a
+# non-zero status. Build trees go to build-test/ under the repository.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+run_suite() {
+    name=$1
+    shift
+    dir="$root/build-test/$name"
+    echo "== $name build"
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBIKESHARE_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    echo "== $name tests"
+    (cd "$dir" && ctest -j "$jobs" --output-on-failure)
+}
+
+run_suite plain
+run_suite thread -DBIKESHARE_SANITIZE=thread
+run_suite address -DBIKESHARE_SANITIZE=address
+echo "== all suites passed"
