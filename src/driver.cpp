@@ -97,5 +97,13 @@ int run_simulation(const params &p) {
     network_destroy(nbterminals, p.nbpersons);
     delete[] th_persons;
     delete[] persons;
+
+    // A trace that could not be written (a full disk, a closed file) is not
+    // a complete run.
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "bikeshare: cannot write the trace to standard output: %s\n",
+                std::strerror(errno));
+        return 1;
+    }
     return 0;
 }

@@ -24,7 +24,8 @@ void fill_truck(Truck *truck, const params &p);
 void fill_person(person *hab, int i, const params &p);
 
 // Runs the whole simulation for `p` and prints its trace and report on
-// standard output. Returns 0 after a complete run; on an allocation failure
-// reports it on standard error and returns 1. On a thread creation or join
+// standard output. Returns 0 after a complete run; when memory cannot be
+// allocated or the trace cannot be written, reports it on standard error and
+// returns 1. On a thread creation or join
 // failure it reports it on standard error and exits with status 1.
 int run_simulation(const params &p);

@@ -74,6 +74,14 @@ TEST(Run, ZeroTripsMovesNothing) {
               }));
 }
 
+TEST(Run, UnwritableTraceIsAFailure) {
+    const RunResult r = run_shell("exec " BIKESHARE_BIN " 3 2 1 4 > /dev/full");
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "bikeshare: cannot write the trace to standard output: No space left on device\n");
+}
+
 struct ArgCountCase {
     const char *name;
     std::vector<std::string> args;
