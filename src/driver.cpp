@@ -14,10 +14,14 @@
 namespace {
 
 // pthread functions return their error instead of setting errno; perror
-// needs it in errno to print the real reason.
+// needs it in errno to print the real reason. The threads already started
+// keep running until the process ends: holding the trace's stream lock
+// through exit makes their next print wait instead of writing while exit
+// flushes what was printed so far.
 [[noreturn]] void thread_failure(const char *what, int rc) {
     errno = rc;
     perror(what);
+    flockfile(stdout);
     exit(1);
 }
 
