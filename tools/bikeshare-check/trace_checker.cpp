@@ -2,6 +2,8 @@
 
 #include "message.h"
 
+#include <algorithm>
+
 namespace {
 
 // The offending text, cut short and with control bytes made visible.
@@ -92,8 +94,8 @@ std::optional<std::string> TraceChecker::check_locked_counts(const TraceLine &li
     // in the middle of a visit by the truck.
     TruckPending truck = is_person_line(line.kind) ? truck_.pending_at(terminal) : TruckPending{};
     const long long settled = ledger_.settled(terminal);
-    const long long low = settled - t.getting - truck.may_remove;
-    const long long high = settled + t.putting + truck.may_add;
+    const long long low = std::max<long long>(0, settled - t.getting - truck.may_remove);
+    const long long high = std::min<long long>(params_.slots, settled + t.putting + truck.may_add);
     if (bikes < low || bikes > high)
         return message("terminal ", terminal, " shows ", bikes, " bikes, but the trace allows ",
                        low, "..", high, " here: ", settled, " after the moves reported so far, ",

@@ -1,0 +1,159 @@
+// The checker as a user runs it: exit status, which stream says what.
+#include "run_program.h"
+#include "small_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kUsage = "usage: bikeshare-check TERMINALS PERSONS TRIPS SLOTS [FILE]\n";
+
+std::string joined(const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\n";
+    return text;
+}
+
+RunResult check(std::vector<std::string> args, const std::string &input = "") {
+    args.insert(args.begin(), BIKESHARE_CHECK_BIN);
+    return run_program(args, 20s, input);
+}
+
+struct BadArgs {
+    const char *name;
+    std::vector<std::string> args;
+    const char *says;
+};
+
+void PrintTo(const BadArgs &b, std::ostream *os) {
+    *os << b.name;
+}
+
+class WrongArguments : public testing::TestWithParam<BadArgs> {};
+
+TEST_P(WrongArguments, AreRefusedWithUsageAndStatusTwo) {
+    RunResult r = check(GetParam().args, joined(small_trace()));
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("bikeshare-check: ", 0), 0u) << r.err;
+    EXPECT_TRUE(r.err.ends_with(kUsage)) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WrongArguments,
+    testing::Values(
+        BadArgs{"TooFew", {"3", "3", "2"}, "got 3 arguments"},
+        BadArgs{"TooMany", {"3", "3", "2", "4", "a", "b"}, "got 6 arguments"},
+        BadArgs{"NotANumber", {"x", "3", "2", "4"}, "TERMINALS must be a whole number"},
+        BadArgs{"TrailingText", {"3", "3", "2", "4x"}, "SLOTS must be a whole number"},
+        BadArgs{"Empty", {"3", "", "2", "4"}, "PERSONS must be a whole number"},
+        BadArgs{"TripsOverflow", {"3", "3", "2147483648", "4"}, "TRIPS must be a whole number"},
+        BadArgs{"OneTerminal", {"1", "3", "2", "4"}, "TERMINALS must be at least 2"},
+        BadArgs{"NegativePersons", {"3", "-1", "2", "4"}, "PERSONS must not be negative"},
+        BadArgs{"OneSlot", {"3", "3", "2", "1"}, "SLOTS must be at least 2"},
+        BadArgs{"NoRoomForDepot", {"2147483647", "0", "0", "2"}, "room for the depot"},
+        BadArgs{"TooManyBikes", {"100000", "1", "1", "100000"}, "must fit an int"}),
+    [](const testing::TestParamInfo<BadArgs> &info) { return info.param.name; });
+
+TEST(CommandLine, MissingFileIsRefusedWithTheSystemReason) {
+    RunResult r = check({"3", "3", "2", "4", "/nonexistent/trace.txt"});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "bikeshare-check: cannot open /nonexistent/trace.txt: No such file or "
+                     "directory\n" +
+                         kUsage);
+}
+
+TEST(CommandLine, DirectoryIsRefusedAsUnreadable) {
+    RunResult r = check({"3", "3", "2", "4", "/"});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "bikeshare-check: cannot read /: Is a directory\n" + kUsage);
+}
+
+TEST(CommandLine, ValidTraceFromStandardInputGivesAnAlignedSummary) {
+    RunResult r = check({"3", "3", "2", "4"}, joined(small_trace()));
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> out = split_lines(r.out);
+    ASSERT_GE(out.size(), 8u);
+    EXPECT_EQ(out[0], "valid trace: 46 lines, 3 terminals, 3 persons, 2 trips each, 4 slots");
+    // Header, terminals 1..3 and the "all" row: one width, so aligned.
+    EXPECT_EQ(out[2].rfind("terminal  taken  returned", 0), 0u) << out[2];
+    for (int row = 3; row <= 6; ++row)
+        EXPECT_EQ(out[row].size(), out[2].size()) << out[row];
+    EXPECT_EQ(out[5], "       3      3         3           1          1              3     "
+                      "       3      2");
+    EXPECT_NE(r.out.find("truck tours seen           5\n"), std::string::npos) << r.out;
+}
+
+TEST(CommandLine, ValidTraceFromAFile) {
+    char path[] = "/tmp/bikeshare-check-test-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::string text = joined(small_trace());
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    RunResult r = check({"3", "3", "2", "4", path});
+    std::remove(path);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("valid trace: 46 lines", 0), 0u);
+}
+
+TEST(CommandLine, ViolationIsOneLineOnStandardOutputAndStatusOne) {
+    std::vector<std::string> lines = small_trace();
+    lines[44] = "Terminal 3 contains 3 bikes";
+    RunResult r = check({"3", "3", "2", "4"}, joined(lines));
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "line 45: terminal 3 contains 3 bikes, expected 2 (2 at start, 3 taken, 3 "
+                     "returned, 3 removed and 3 added by the truck)\n");
+}
+
+TEST(CommandLine, SameTraceWithOtherParametersIsRejected) {
+    // The trace of 3 persons cannot be a run of 2.
+    RunResult r = check({"3", "2", "2", "4"}, joined(small_trace()));
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("line 9: person 2 does not exist", 0), 0u) << r.out;
+}
+
+TEST(CommandLine, EmptyInputEndsBeforeTheTruck) {
+    RunResult r = check({"3", "3", "2", "4"});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "line 1: the trace ends before TRUCK end loop; person 0 has made 0 of 2 "
+                     "trips\n");
+}
+
+TEST(CommandLine, TraceCutInsideItsLastLineIsRejected) {
+    std::string text = joined(small_trace());
+    text.pop_back(); // the newline of the total line
+    RunResult r = check({"3", "3", "2", "4"}, text);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "line 46: the last line has no newline; the trace was cut short\n");
+}
+
+TEST(CommandLine, BinaryGarbageIsShownEscaped) {
+    RunResult r = check({"3", "3", "2", "4"}, std::string("person 0\x01 stops\n", 16));
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "line 1: not a trace line: \"person 0\\x01 stops\"\n");
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+// Feeding text traces to the checker, and editing them, for tests.
+#pragma once
+
+#include "trace_checker.h"
+
+#include <string>
+#include <vector>
+
+// Feeds every line, then ends the trace; returns the checker for inspection.
+inline TraceChecker check_lines(const Params &params, const std::vector<std::string> &lines) {
+    TraceChecker checker(params);
+    for (const std::string &line : lines)
+        if (!checker.feed(line))
+            break;
+    checker.finish();
+    return checker;
+}
+
+// One fault put into a trace; line numbers count from 1.
+struct Edit {
+    enum Op { Replace, Erase, Insert, Swap, Truncate } op;
+    int line;              // the line replaced, erased, inserted as, swapped, or kept up to
+    std::string text = {}; // the new line for Replace and Insert
+    int other = 0;         // the second line for Swap
+
+    void apply(std::vector<std::string> &lines) const {
+        switch (op) {
+        case Replace:
+            lines.at(line - 1) = text;
+            break;
+        case Erase:
+            lines.erase(lines.begin() + (line - 1));
+            break;
+        case Insert:
+            lines.insert(lines.begin() + (line - 1), text);
+            break;
+        case Swap:
+            std::swap(lines.at(line - 1), lines.at(other - 1));
+            break;
+        case Truncate:
+            lines.resize(line);
+            break;
+        }
+    }
+};
