@@ -12,180 +12,98 @@ namespace {
 struct VisitCase {
     const char *name;
     int slots;
-    int parked; // bikes at the terminal before the visit
-    int load;   // bikes on the truck before the visit
+    int parked;     // bikes at terminal 1 before the visit
+    int bikes_free; // its bike semaphore: below `parked` when persons claimed bikes
+    int slots_free; // its slot semaphore: below slots - parked when persons claimed slots
+    int load;       // bikes on the truck before the visit
     int parked_after;
     int load_after;
-    std::vector<std::string> lines; // what the visit prints, about terminal 1
+    const char *line; // what the visit prints, or nullptr for nothing
 };
 
 void PrintTo(const VisitCase &c, std::ostream *os) {
     *os << c.name;
 }
 
+// A terminal with nothing claimed: the semaphores agree with the count.
+VisitCase at_rest(const char *name, int slots, int parked, int load, int parked_after,
+                  int load_after, const char *line) {
+    return {name, slots, parked, parked, slots - parked, load, parked_after, load_after, line};
+}
+
 class TruckVisit : public NetworkFixture, public ::testing::WithParamInterface<VisitCase> {};
 
-TEST_P(TruckVisit, MovesBikesByThresholds) {
+TEST_P(TruckVisit, MovesOnlyUnclaimedBikesByThresholds) {
     const VisitCase &c = GetParam();
     build(3, c.slots);
-    set_terminal(1, c.parked);
+    terminals[1].nb_bikesParked = c.parked;
+    reset_semaphores(1, c.bikes_free, c.slots_free);
     Truck truck{1, c.load, 0, nbterminals, c.slots, 1};
 
     start_capture();
     truck_visit(&truck, 1);
-    EXPECT_EQ(captured_lines(), c.lines);
+    const std::vector<std::string> expected =
+        c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{};
+    EXPECT_EQ(captured_lines(), expected);
     EXPECT_EQ(terminals[1].nb_bikesParked, c.parked_after);
     EXPECT_EQ(truck.n_bike, c.load_after);
     EXPECT_EQ(terminals[1].nb_P_waiting, 0);
-    expect_at_rest(1);
+    // Claims the persons hold are still theirs after the visit.
+    const int bike_claims = c.parked - c.bikes_free;
+    const int slot_claims = c.slots - c.parked - c.slots_free;
+    EXPECT_EQ(sem_value(&sem_BikeFree[1]), c.parked_after - bike_claims);
+    EXPECT_EQ(sem_value(&sem_FreeSlot[1]), c.slots - c.parked_after - slot_claims);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Thresholds, TruckVisit,
     ::testing::Values(
-        VisitCase{"RemovesAtOneBelowFull",
-                  6,
-                  5,
-                  2,
-                  4,
-                  3,
-                  {"truck removes 1 bikes at terminal 1 (4 bikes, 0 persons waiting, 3 left in "
-                   "truck)"}},
-        VisitCase{"RemovesDownToTwoBelowFull",
-                  6,
-                  6,
-                  2,
-                  4,
-                  4,
-                  {"truck removes 2 bikes at terminal 1 (4 bikes, 0 persons waiting, 4 left in "
-                   "truck)"}},
-        VisitCase{"StopsRemovingAtFourOnBoard",
-                  6,
-                  6,
-                  3,
-                  5,
-                  4,
-                  {"truck removes 1 bikes at terminal 1 (5 bikes, 0 persons waiting, 4 left in "
-                   "truck)"}},
-        VisitCase{"RemovesFromEmptyTruck",
-                  4,
-                  3,
-                  0,
-                  2,
-                  1,
-                  {"truck removes 1 bikes at terminal 1 (2 bikes, 0 persons waiting, 1 left in "
-                   "truck)"}},
-        VisitCase{"FullTruckLeavesNearlyFullTerminal", 6, 5, 4, 5, 4, {}},
-        VisitCase{"AddsToOneBike",
-                  6,
-                  1,
-                  2,
-                  2,
-                  1,
-                  {"truck adds 1 bikes at terminal 1 (2 bikes, 0 persons waiting, 1 left in "
-                   "truck)"}},
-        VisitCase{"AddsTwoToEmpty",
-                  6,
-                  0,
-                  2,
-                  2,
-                  0,
-                  {"truck adds 2 bikes at terminal 1 (2 bikes, 0 persons waiting, 0 left in "
-                   "truck)"}},
-        VisitCase{"AddsWhatItHas",
-                  6,
-                  0,
-                  1,
-                  1,
-                  0,
-                  {"truck adds 1 bikes at terminal 1 (1 bikes, 0 persons waiting, 0 left in "
-                   "truck)"}},
-        VisitCase{"EmptyTruckAddsNothing", 6, 0, 0, 0, 0, {}},
-        VisitCase{"MiddleCountIsLeftAlone", 6, 3, 2, 3, 2, {}},
-        VisitCase{"TwoBikesAreLeftAlone", 6, 2, 4, 2, 4, {}},
-        VisitCase{"TwoSlotsRemovalComesFirst",
-                  2,
-                  1,
-                  1,
-                  0,
-                  2,
-                  {"truck removes 1 bikes at terminal 1 (0 bikes, 0 persons waiting, 2 left in "
-                   "truck)"}},
-        VisitCase{"ThreeSlotsAddsToOneBike",
-                  3,
-                  1,
-                  2,
-                  2,
-                  1,
-                  {"truck adds 1 bikes at terminal 1 (2 bikes, 0 persons waiting, 1 left in "
-                   "truck)"}},
-        VisitCase{"ThreeSlotsRemovesAtTwo",
-                  3,
-                  2,
-                  2,
-                  1,
-                  3,
-                  {"truck removes 1 bikes at terminal 1 (1 bikes, 0 persons waiting, 3 left in "
-                   "truck)"}}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-// Persons have claimed every bike at a terminal whose count still reads
-// S - 1: they passed their semaphore wait and have not yet taken the lock.
-// The truck must not wait for a bike that will never be posted.
-TEST_F(NetworkFixture, TruckRemovalWithEveryBikeClaimedReturnsAtOnce) {
-    build(3, 5);
-    terminals[1].nb_bikesParked = 4;
-    reset_semaphores(1, 0, 1);
-    Truck truck{1, 2, 0, nbterminals, 5, 1};
-
-    start_capture();
-    truck_visit(&truck, 1);
-    EXPECT_EQ(captured_lines(),
-              std::vector<std::string>{
+        at_rest(
+            "RemovesAtOneBelowFull", 6, 5, 2, 4, 3,
+            "truck removes 1 bikes at terminal 1 (4 bikes, 0 persons waiting, 3 left in truck)"),
+        at_rest(
+            "RemovesDownToTwoBelowFull", 6, 6, 2, 4, 4,
+            "truck removes 2 bikes at terminal 1 (4 bikes, 0 persons waiting, 4 left in truck)"),
+        at_rest(
+            "StopsRemovingAtFourOnBoard", 6, 6, 3, 5, 4,
+            "truck removes 1 bikes at terminal 1 (5 bikes, 0 persons waiting, 4 left in truck)"),
+        at_rest(
+            "RemovesIntoEmptyTruck", 4, 3, 0, 2, 1,
+            "truck removes 1 bikes at terminal 1 (2 bikes, 0 persons waiting, 1 left in truck)"),
+        at_rest("FullTruckLeavesNearlyFullTerminal", 6, 5, 4, 5, 4, nullptr),
+        at_rest("AddsToOneBike", 6, 1, 2, 2, 1,
+                "truck adds 1 bikes at terminal 1 (2 bikes, 0 persons waiting, 1 left in truck)"),
+        at_rest("AddsTwoToEmpty", 6, 0, 2, 2, 0,
+                "truck adds 2 bikes at terminal 1 (2 bikes, 0 persons waiting, 0 left in truck)"),
+        at_rest("AddsWhatItHas", 6, 0, 1, 1, 0,
+                "truck adds 1 bikes at terminal 1 (1 bikes, 0 persons waiting, 0 left in truck)"),
+        at_rest("EmptyTruckAddsNothing", 6, 0, 0, 0, 0, nullptr),
+        at_rest("MiddleCountIsLeftAlone", 6, 3, 2, 3, 2, nullptr),
+        at_rest("TwoBikesAreLeftAlone", 6, 2, 4, 2, 4, nullptr),
+        at_rest(
+            "TwoSlotsRemovalComesFirst", 2, 1, 1, 0, 2,
+            "truck removes 1 bikes at terminal 1 (0 bikes, 0 persons waiting, 2 left in truck)"),
+        at_rest("ThreeSlotsAddsToOneBike", 3, 1, 2, 2, 1,
+                "truck adds 1 bikes at terminal 1 (2 bikes, 0 persons waiting, 1 left in truck)"),
+        at_rest(
+            "ThreeSlotsRemovesAtTwo", 3, 2, 2, 1, 3,
+            "truck removes 1 bikes at terminal 1 (1 bikes, 0 persons waiting, 3 left in truck)"),
+        // Persons passed their semaphore wait and have not yet taken the
+        // lock: the count still reads S - 1 (or 1) but nothing is left to
+        // claim. A truck that waited here would wait for ever.
+        VisitCase{"RemovalWithEveryBikeClaimedReturnsAtOnce", 5, 4, 0, 1, 2, 4, 2,
                   "truck removes 0 bikes at terminal 1 (4 bikes, 0 persons waiting, 2 left in "
-                  "truck)"});
-    EXPECT_EQ(truck.n_bike, 2);
-    EXPECT_EQ(terminals[1].nb_bikesParked, 4);
-    EXPECT_EQ(sem_value(&sem_BikeFree[1]), 0);
-    EXPECT_EQ(sem_value(&sem_FreeSlot[1]), 1);
-}
-
-// Likewise persons have claimed every free slot of a terminal whose count
-// still reads 1.
-TEST_F(NetworkFixture, TruckAdditionWithEverySlotClaimedReturnsAtOnce) {
-    build(3, 3);
-    terminals[2].nb_bikesParked = 1;
-    reset_semaphores(2, 1, 0);
-    Truck truck{1, 2, 0, nbterminals, 3, 1};
-
-    start_capture();
-    truck_visit(&truck, 2);
-    EXPECT_EQ(captured_lines(),
-              std::vector<std::string>{
-                  "truck adds 0 bikes at terminal 2 (1 bikes, 0 persons waiting, 2 left in "
-                  "truck)"});
-    EXPECT_EQ(truck.n_bike, 2);
-    EXPECT_EQ(terminals[2].nb_bikesParked, 1);
-    EXPECT_EQ(sem_value(&sem_FreeSlot[2]), 0);
-}
-
-// The truck moves only what is unclaimed: one of two bikes is claimed, so
-// one is removed and the loop ends with the count still above S - 2.
-TEST_F(NetworkFixture, TruckRemovalTakesOnlyUnclaimedBikes) {
-    build(2, 4);
-    terminals[1].nb_bikesParked = 4;
-    reset_semaphores(1, 1, 0);
-    Truck truck{1, 2, 0, nbterminals, 4, 1};
-
-    start_capture();
-    truck_visit(&truck, 1);
-    EXPECT_EQ(captured_lines(),
-              std::vector<std::string>{
+                  "truck)"},
+        VisitCase{"AdditionWithEverySlotClaimedReturnsAtOnce", 3, 1, 1, 0, 2, 1, 2,
+                  "truck adds 0 bikes at terminal 1 (1 bikes, 0 persons waiting, 2 left in "
+                  "truck)"},
+        VisitCase{"RemovalTakesOnlyUnclaimedBikes", 4, 4, 1, 0, 2, 3, 3,
                   "truck removes 1 bikes at terminal 1 (3 bikes, 0 persons waiting, 3 left in "
-                  "truck)"});
-    EXPECT_EQ(sem_value(&sem_BikeFree[1]), 0);
-    EXPECT_EQ(sem_value(&sem_FreeSlot[1]), 1);
-}
+                  "truck)"},
+        VisitCase{"AdditionUsesOnlyUnclaimedSlots", 4, 0, 0, 1, 2, 1, 1,
+                  "truck adds 1 bikes at terminal 1 (1 bikes, 0 persons waiting, 1 left in "
+                  "truck)"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(NetworkFixture, TruckLinePrintsPersonsWaiting) {
     build(2, 4);
@@ -208,7 +126,7 @@ struct DepotCase {
     int depot;
     int load_after;
     int depot_after;
-    std::vector<std::string> lines;
+    const char *line; // what the stop prints, or nullptr for nothing
 };
 
 void PrintTo(const DepotCase &c, std::ostream *os) {
@@ -225,7 +143,9 @@ TEST_P(TruckDepot, ReturnsToTwoOnBoard) {
 
     start_capture();
     truck_depot_stop(&truck);
-    EXPECT_EQ(captured_lines(), c.lines);
+    const std::vector<std::string> expected =
+        c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{};
+    EXPECT_EQ(captured_lines(), expected);
     EXPECT_EQ(truck.n_bike, c.load_after);
     EXPECT_EQ(terminals[0].nb_bikesParked, c.depot_after);
     // The depot's semaphores are never used.
@@ -236,43 +156,23 @@ TEST_P(TruckDepot, ReturnsToTwoOnBoard) {
 INSTANTIATE_TEST_SUITE_P(
     Stops, TruckDepot,
     ::testing::Values(
-        DepotCase{"GetsUpToTwo",
-                  0,
-                  5,
-                  2,
-                  3,
-                  {"(DEPOT) truck gets 2 bikes at terminal 0 (3 bikes, 0 persons waiting, 2 left "
-                   "in truck)"}},
-        DepotCase{"GetsTheLastBike",
-                  1,
-                  1,
-                  2,
-                  0,
-                  {"(DEPOT) truck gets 1 bikes at terminal 0 (0 bikes, 0 persons waiting, 2 left "
-                   "in truck)"}},
-        DepotCase{"GetsWhatTheDepotHas",
-                  0,
-                  1,
-                  1,
-                  0,
-                  {"(DEPOT) truck gets 1 bikes at terminal 0 (0 bikes, 0 persons waiting, 1 left "
-                   "in truck)"}},
-        DepotCase{"EmptyDepotGivesNothing", 0, 0, 0, 0, {}},
-        DepotCase{"TwoOnBoardChangesNothing", 2, 3, 2, 3, {}},
-        DepotCase{"DepositsDownToTwo",
-                  4,
-                  0,
-                  2,
-                  2,
-                  {"(DEPOT) truck deposit 2 bikes at terminal 0 (2 bikes, 0 persons waiting, 2 "
-                   "left in truck)"}},
-        DepotCase{"DepositsOne",
-                  3,
-                  1,
-                  2,
-                  2,
-                  {"(DEPOT) truck deposit 1 bikes at terminal 0 (2 bikes, 0 persons waiting, 2 "
-                   "left in truck)"}}),
+        DepotCase{"GetsUpToTwo", 0, 5, 2, 3,
+                  "(DEPOT) truck gets 2 bikes at terminal 0 (3 bikes, 0 persons waiting, 2 left "
+                  "in truck)"},
+        DepotCase{"GetsTheLastBike", 1, 1, 2, 0,
+                  "(DEPOT) truck gets 1 bikes at terminal 0 (0 bikes, 0 persons waiting, 2 left "
+                  "in truck)"},
+        DepotCase{"GetsWhatTheDepotHas", 0, 1, 1, 0,
+                  "(DEPOT) truck gets 1 bikes at terminal 0 (0 bikes, 0 persons waiting, 1 left "
+                  "in truck)"},
+        DepotCase{"EmptyDepotGivesNothing", 0, 0, 0, 0, nullptr},
+        DepotCase{"TwoOnBoardChangesNothing", 2, 3, 2, 3, nullptr},
+        DepotCase{"DepositsDownToTwo", 4, 0, 2, 2,
+                  "(DEPOT) truck deposit 2 bikes at terminal 0 (2 bikes, 0 persons waiting, 2 "
+                  "left in truck)"},
+        DepotCase{"DepositsOne", 3, 1, 2, 2,
+                  "(DEPOT) truck deposit 1 bikes at terminal 0 (2 bikes, 0 persons waiting, 2 "
+                  "left in truck)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // With three slots every terminal starts with one bike: the first tour
