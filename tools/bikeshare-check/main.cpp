@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -44,9 +46,17 @@ int main(int argc, char **argv) {
         if (fd < 0)
             return usage_error("cannot open " + source + ": " + std::strerror(errno));
     }
-    StreamVerdict verdict = check_stream(*params, fd);
+    // The checker keeps a record per person and per terminal; a run too
+    // large for memory is a limit of this machine, not a fault of the trace.
+    std::optional<StreamVerdict> checked;
+    try {
+        checked.emplace(check_stream(*params, fd));
+    } catch (const std::bad_alloc &) {
+        return usage_error("not enough memory for a record per person and per terminal");
+    }
     if (fd != 0)
         close(fd);
+    StreamVerdict &verdict = *checked;
 
     switch (verdict.result) {
     case StreamVerdict::Result::ReadError:
