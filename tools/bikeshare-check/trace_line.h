@@ -40,9 +40,6 @@ struct TraceLine {
 inline bool is_person_line(LineKind k) {
     return k <= LineKind::Stop;
 }
-inline bool is_truck_line(LineKind k) {
-    return k >= LineKind::TruckRemove && k <= LineKind::TruckEnd;
-}
 inline bool is_report_line(LineKind k) {
     return k >= LineKind::Banner;
 }
