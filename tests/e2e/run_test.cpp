@@ -28,6 +28,8 @@ TEST_P(Run, KeepsEveryInvariant) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(check_trace_invariants(split_lines(r.out), c.N, c.P, c.T, c.S), "") << r.out;
+    const RunResult proof = check_trace(r.out, c.N, c.P, c.T, c.S);
+    EXPECT_EQ(proof.status, 0) << proof.out << proof.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
