@@ -65,7 +65,7 @@ std::optional<std::string> TraceChecker::check_running(const TraceLine &line) {
         if (auto bad = persons_.check(line))
             return bad;
         if (line.kind == LineKind::Get || line.kind == LineKind::Put)
-            if (auto bad = check_locked_counts(line, line.v[1], line.v[2], line.v[3]))
+            if (auto bad = check_locked_counts(line))
                 return bad;
         persons_.commit(line, ledger_);
         return std::nullopt;
@@ -76,12 +76,13 @@ std::optional<std::string> TraceChecker::check_running(const TraceLine &line) {
     // The truck prints a terminal line after its moves there, so they are
     // all in the ledger now.
     if (line.kind == LineKind::TruckRemove || line.kind == LineKind::TruckAdd)
-        return check_locked_counts(line, line.v[1], line.v[2], line.v[3]);
+        return check_locked_counts(line);
     return std::nullopt;
 }
 
-std::optional<std::string> TraceChecker::check_locked_counts(const TraceLine &line, int terminal,
-                                                             int bikes, int waiting) const {
+std::optional<std::string> TraceChecker::check_locked_counts(const TraceLine &line) const {
+    // Person and truck terminal lines alike: terminal, bikes, persons waiting.
+    const int terminal = line.v[1], bikes = line.v[2], waiting = line.v[3];
     const TerminalTally &t = ledger_.at(terminal);
     const int announced = t.getting + t.putting;
     if (waiting < 0 || waiting > announced)

@@ -51,8 +51,9 @@ class TraceChecker {
   private:
     bool fail(long long line, const std::string &what);
     std::optional<std::string> check_running(const TraceLine &line);
-    std::optional<std::string> check_locked_counts(const TraceLine &line, int terminal, int bikes,
-                                                   int waiting) const;
+    // The bike count and persons waiting of a line printed under the lock
+    // of the terminal it is about.
+    std::optional<std::string> check_locked_counts(const TraceLine &line) const;
 
     Params params_;
     TerminalLedger ledger_;
