@@ -1,7 +1,9 @@
 #include "trace_invariants.h"
 
+#include "trace_line.h"
+
 #include <array>
-#include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -22,69 +24,23 @@ enum Kind {
     NONE
 };
 
-struct Form {
-    Kind kind;
-    const char *format;
-    int nargs;
-};
-
-// The printf formats of every line; a line is of a form when reading it
-// with the form and printing the numbers back gives the very same line.
-constexpr Form forms[] = {
-    {GET,
-     "(GET) person %d starts from terminal %d (%d spokz, %d persons waiting, "
-     "semslotsFree_val : %d)",
-     5},
-    {STUCK_EMPTY, "person %d is STUCK at terminal %d: rack empty : %d bikes", 3},
-    {BY_BIKE, "person %d leaves terminal %d by bike", 2},
-    {PUT,
-     "(PUT) person %d arrives at terminal %d (%d spokz, %d persons waiting, "
-     "semBikeFree_val : %d)",
-     5},
-    {STUCK_FULL, "person %d is STUCK at terminal %d: rack full : %d bikes", 3},
-    {BY_FOOT, "person %d leaves terminal %d by foot", 2},
-    {STOPS, "person %d stops", 1},
-    {TRUCK,
-     "truck removes %d bikes at terminal %d (%d bikes, %d persons waiting, %d left in truck)", 5},
-    {TRUCK, "truck adds %d bikes at terminal %d (%d bikes, %d persons waiting, %d left in truck)",
-     5},
-    {DEPOT,
-     "(DEPOT) truck gets %d bikes at terminal %d (%d bikes, %d persons waiting, %d left in "
-     "truck)",
-     5},
-    {DEPOT,
-     "(DEPOT) truck deposit %d bikes at terminal %d (%d bikes, %d persons waiting, %d left "
-     "in truck)",
-     5},
-    {END, "TRUCK end loop", 0},
-    {BANNER, "***************** CYCLING TERMINATED ***************", 0},
-    {TERMINAL, "Terminal %d contains %d bikes", 2},
-    {TOTAL, "total number of bikes in town: %d, in depot: %d, in truck: %d, total: %d", 4},
-};
-
 struct Parsed {
     Kind kind = NONE;
     std::array<int, 5> v{};
 };
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+// Lines are read with the checker's parser, which knows the exact forms;
+// the rules below are this file's own.
 Parsed parse(const std::string &line) {
-    for (const Form &f : forms) {
-        Parsed p;
-        int n = std::sscanf(line.c_str(), f.format, &p.v[0], &p.v[1], &p.v[2], &p.v[3], &p.v[4]);
-        if (n != f.nargs && !(f.nargs == 0 && n <= 0))
-            continue;
-        char back[256];
-        std::snprintf(back, sizeof back, f.format, p.v[0], p.v[1], p.v[2], p.v[3], p.v[4]);
-        if (line == back) {
-            p.kind = f.kind;
-            return p;
-        }
-    }
-    return {};
+    const std::optional<TraceLine> t = parse_trace_line(line);
+    if (!t)
+        return {};
+    // In the order of LineKind.
+    static constexpr Kind kinds[] = {GET,     STUCK_EMPTY, BY_BIKE, PUT,      STUCK_FULL,
+                                     BY_FOOT, STOPS,       TRUCK,   TRUCK,    DEPOT,
+                                     DEPOT,   END,         BANNER,  TERMINAL, TOTAL};
+    return {kinds[static_cast<size_t>(t->kind)], t->v};
 }
-#pragma GCC diagnostic pop
 
 // Where each person is in its cycle of trips.
 struct Rider {

@@ -1,6 +1,6 @@
-// The end-to-end invariants of one run's trace, checked line by line. A
-// small independent reading of the trace, for the simulator's own tests;
-// the companion checker is the full proof.
+// The end-to-end invariants of one run's trace, checked line by line: a
+// small reading of the trace's order and totals, for the simulator's own
+// tests, with rules of its own; the companion checker is the full proof.
 #pragma once
 
 #include <string>
