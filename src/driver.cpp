@@ -3,6 +3,7 @@
 #include "persons.h"
 #include "report.h"
 #include "shared_random.h"
+#include "trace_output.h"
 #include "trucks.h"
 
 #include <cerrno>
@@ -10,18 +11,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/prctl.h>
 
 namespace {
 
 // pthread functions return their error instead of setting errno; perror
 // needs it in errno to print the real reason. The threads already started
-// keep running until the process ends: holding the trace's stream lock
-// through exit makes their next print wait instead of writing while exit
-// flushes what was printed so far.
+// keep running until the process ends: the lines printed so far are written
+// out whole first, and stopping the trace keeps anything printed later from
+// coming out after the message.
 [[noreturn]] void thread_failure(const char *what, int rc) {
+    const int write_error = trace_stop();
+    if (write_error != 0)
+        trace_report_failure(write_error);
     errno = rc;
     perror(what);
-    flockfile(stdout);
     exit(1);
 }
 
@@ -54,7 +58,11 @@ void fill_person(person *hab, int i, const params &p) {
 int run_simulation(const params &p) {
     const int nbterminals = p.nbterminals + 1;
     const auto nbpersons = static_cast<size_t>(p.nbpersons);
-    srand(0);
+    shared_srand(0);
+    // Sleeps are drawn to the microsecond; the default timer slack of 50 us
+    // would let every one of them run late by about that much. Threads
+    // inherit it from here.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
     auto *th_persons = new (std::nothrow) pthread_t[nbpersons];
     if (th_persons == nullptr)
@@ -103,10 +111,10 @@ int run_simulation(const params &p) {
     delete[] persons;
 
     // A trace that could not be written (a full disk, a closed file) is not
-    // a complete run.
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "bikeshare: cannot write the trace to standard output: %s\n",
-                std::strerror(errno));
+    // a complete run. A write that failed while the threads ran has already
+    // ended the process.
+    if (const int write_error = trace_flush(); write_error != 0) {
+        trace_report_failure(write_error);
         return 1;
     }
     return 0;
