@@ -11,13 +11,17 @@
 // fewer than the program being measured.
 //
 // Each thread draws from its own rand_r state, so that the floor has no
-// lock; the delays have the same distribution as bikeshare's.
+// lock; the delays have the same distribution as bikeshare's. The states are
+// seeded anew for every run: a run lasts as long as its slowest person's
+// sum of draws, and fixed seeds would make that one fixed, lucky or not,
+// number for every run of the floor.
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -43,8 +47,10 @@ void *person_body(void *arg) {
     return nullptr;
 }
 
+unsigned truck_seed = 0;
+
 void *truck_body(void *) {
-    unsigned seed = 0;
+    unsigned seed = truck_seed;
     while (finished.load() < persons)
         usleep(static_cast<useconds_t>(rand_r(&seed) % 99 + 100));
     return nullptr;
@@ -68,6 +74,10 @@ int main(int argc, char *argv[]) {
     if (persons > 0)
         pthread_barrier_init(&meeting, nullptr, static_cast<unsigned>(persons));
 
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const unsigned run_seed = static_cast<unsigned>(now.tv_nsec) ^ static_cast<unsigned>(getpid());
+    truck_seed = run_seed;
     pthread_t truck;
     int rc = pthread_create(&truck, nullptr, truck_body, nullptr);
     if (rc != 0) {
@@ -75,7 +85,8 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     for (int i = 0; i < persons; ++i) {
-        records[static_cast<size_t>(i)] = floor_person{static_cast<unsigned>(i) + 1, trips};
+        records[static_cast<size_t>(i)] =
+            floor_person{run_seed ^ (static_cast<unsigned>(i) * 2654435761u), trips};
         rc = pthread_create(&threads[static_cast<size_t>(i)], nullptr, person_body,
                             &records[static_cast<size_t>(i)]);
         if (rc != 0) {

@@ -15,6 +15,12 @@
 
 namespace {
 
+// Runs of up to this many persons sleep with no timer slack. Measured on a
+// 7-core share of the development machine: with 20 persons exact timers
+// take the run's wall time from 1.02 to 0.99 times its sleeps, with 8000
+// persons they raise its CPU time by a third.
+constexpr int kExactSleepPersons = 64;
+
 // pthread functions return their error instead of setting errno; perror
 // needs it in errno to print the real reason. The threads already started
 // keep running until the process ends: the lines printed so far are written
@@ -59,10 +65,14 @@ int run_simulation(const params &p) {
     const int nbterminals = p.nbterminals + 1;
     const auto nbpersons = static_cast<size_t>(p.nbpersons);
     shared_srand(0);
-    // Sleeps are drawn to the microsecond; the default timer slack of 50 us
-    // would let every one of them run late by about that much. Threads
-    // inherit it from here.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // Sleeps are drawn to the microsecond, and the default timer slack lets
+    // each run up to 50 us late. In a small run that lateness is most of
+    // what the run costs beyond its sleeps, so its threads (which inherit
+    // the slack from here) sleep to the microsecond. With many persons the
+    // slack is what lets the kernel serve many wake-ups per timer interrupt:
+    // there exact timers cost more CPU than the lateness they save.
+    if (p.nbpersons <= kExactSleepPersons)
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
     auto *th_persons = new (std::nothrow) pthread_t[nbpersons];
     if (th_persons == nullptr)

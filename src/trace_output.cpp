@@ -18,6 +18,9 @@ namespace {
 // `place` once the writer has copied out place - kSlots (written_upto has
 // passed it).
 constexpr std::uint64_t kSlots = 16384;
+// Only the publisher of every kBatch-th line tries to take the writer's role,
+// so that the role's cache line is not fought over line by line.
+constexpr std::uint64_t kBatch = 32;
 // The writer writes once its buffer holds this much: few enough system calls
 // at a high line rate, and a failed output found within a few dozen lines.
 constexpr size_t kFlushBytes = 4096;
@@ -30,14 +33,19 @@ struct alignas(64) slot {
 };
 
 slot ring[kSlots];
+// Each shared word has a cache line of its own: every printing thread
+// touches them, and a word sharing a line with another would make each
+// write to one a miss for the readers of the other.
+//
 // Next place to hand out. Incremented by every printing thread.
-std::atomic<std::uint64_t> next_place{0};
+alignas(64) std::atomic<std::uint64_t> next_place{0};
 // Every place below it has been copied into the writer's buffer, so its slot
-// is free. Written only by the writer; read by publishers waiting for room.
-std::atomic<std::uint64_t> written_upto{0};
+// is free. Written only by the writer, once per batch; read by publishers
+// checking for room.
+alignas(64) std::atomic<std::uint64_t> written_upto{0};
 // The writer's role: whoever sets it owns `buffer` and `buffered`.
-std::atomic<bool> writer_busy{false};
-char buffer[kBufferBytes];
+alignas(64) std::atomic<bool> writer_busy{false};
+alignas(64) char buffer[kBufferBytes];
 size_t buffered = 0;
 
 void pause_briefly(int round) {
@@ -79,25 +87,21 @@ int copy_ready(bool write_all) {
     std::uint64_t h = written_upto.load(std::memory_order_relaxed);
     for (;;) {
         slot &s = ring[h % kSlots];
-        if (s.ready.load(std::memory_order_seq_cst) != h + 1)
+        if (s.ready.load(std::memory_order_acquire) != h + 1)
             break;
         std::memcpy(buffer + buffered, s.text, s.len);
         buffered += s.len;
         ++h;
-        written_upto.store(h, std::memory_order_release);
         if (buffered >= kFlushBytes) {
+            written_upto.store(h, std::memory_order_release);
             if (int err = write_buffer())
                 return err;
         }
     }
+    written_upto.store(h, std::memory_order_release);
     if (write_all && buffered > 0)
         return write_buffer();
     return 0;
-}
-
-bool head_ready() {
-    const std::uint64_t h = written_upto.load(std::memory_order_acquire);
-    return ring[h % kSlots].ready.load(std::memory_order_seq_cst) == h + 1;
 }
 
 [[noreturn]] void fail(int error) {
@@ -105,8 +109,37 @@ bool head_ready() {
     exit(1);
 }
 
+// Writes what is ready if no other thread is writing; never waits.
+void try_write() {
+    if (writer_busy.load(std::memory_order_relaxed) ||
+        writer_busy.exchange(true, std::memory_order_acquire))
+        return;
+    if (int err = copy_ready(false))
+        fail(err);
+    writer_busy.store(false, std::memory_order_release);
+}
+
+// Returns once the slot of `place` is free. The ring is full only when the
+// output lags kSlots lines behind; the waiting publisher then writes itself
+// whatever is ready, so that the ring drains even if no one else prints.
+void wait_for_room(trace_place place) {
+    // How far the writer had got when this thread last looked: the ring
+    // cannot have gone back since, so a place within kSlots of it is free
+    // without reading the writer's word, which every copy changes.
+    thread_local std::uint64_t known_written = 0;
+    if (place < known_written + kSlots)
+        return;
+    for (int round = 0;; ++round) {
+        known_written = written_upto.load(std::memory_order_acquire);
+        if (place < known_written + kSlots)
+            return;
+        try_write();
+        pause_briefly(round);
+    }
+}
+
 void take_role() {
-    for (int round = 0; writer_busy.exchange(true, std::memory_order_seq_cst); ++round)
+    for (int round = 0; writer_busy.exchange(true, std::memory_order_acquire); ++round)
         pause_briefly(round);
 }
 
@@ -136,31 +169,23 @@ size_t trace_format(char *out, const char *fmt, const int *values, size_t count)
 }
 
 void trace_publish(trace_place place, const char *text, size_t len) {
+    wait_for_room(place);
     slot &s = ring[place % kSlots];
-    for (int round = 0; place >= written_upto.load(std::memory_order_acquire) + kSlots; ++round)
-        pause_briefly(round);
     std::memcpy(s.text, text, len);
     s.len = static_cast<std::uint32_t>(len);
-    s.ready.store(place + 1, std::memory_order_seq_cst);
+    s.ready.store(place + 1, std::memory_order_release);
 
-    // Whoever finds the role free writes; whoever finds it taken leaves its
-    // line to the writer. The writer looks again after giving up the role,
-    // so a line published while it was finishing is not left behind: either
-    // this thread's exchange comes after the writer's release and takes the
-    // role, or the writer's look comes after this thread's ready store.
-    while (!writer_busy.exchange(true, std::memory_order_seq_cst)) {
-        if (int err = copy_ready(false))
-            fail(err);
-        writer_busy.store(false, std::memory_order_seq_cst);
-        if (!head_ready())
-            break;
-    }
+    // A line that is not ready when the writer gets to it is written by a
+    // later writer: the next kBatch-th line's publisher, a publisher waiting
+    // for room, or the flush at the end.
+    if ((place + 1) % kBatch == 0)
+        try_write();
 }
 
 int trace_flush() {
     take_role();
     const int err = copy_ready(true);
-    writer_busy.store(false, std::memory_order_seq_cst);
+    writer_busy.store(false, std::memory_order_release);
     return err;
 }
 

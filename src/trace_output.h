@@ -13,18 +13,19 @@
 //
 // Blocking. Formatting needs no lock. Publishing a line never waits for
 // another thread that prints, with one exception: when the output lags so
-// far behind that all kSlots pending places are taken (the reader is slower
-// than the writers, or a thread that took a place has not yet published it),
-// the publisher polls until its slot is free. It never waits while holding
-// anything; callers must not hold a lock when they publish.
+// far behind that all 16384 pending slots are taken (the reader is slower
+// than the writers, or a thread that took a place has not yet published
+// it), the publisher writes out what it can and polls until its slot is
+// free. Callers must not hold a lock when they publish.
 //
-// Writing. The thread that publishes a line tries to take the writer's role
-// (a try-lock that is never waited for except by trace_flush and
-// trace_stop). The writer copies every line ready in order into its buffer
-// and writes the buffer to file descriptor 1 once it holds kFlushBytes or
-// more; then it gives up the role and looks once more, so that a line
-// published meanwhile is not left behind. Lines may stay buffered until a
-// later line or trace_flush writes them, as with a block-buffered stream.
+// Writing. The publisher of every 32nd place (and a publisher waiting for
+// room) tries to take the writer's role: a try-lock that nobody waits for,
+// except trace_flush and trace_stop. The writer copies every line ready in
+// place order into its buffer, up to the first place not yet published, and
+// writes the buffer to file descriptor 1 whenever it holds 4096 bytes or
+// more. Lines therefore stay pending until a later writer or trace_flush
+// writes them, as with a block-buffered stream; none is lost as long as
+// trace_flush (normal end) or trace_stop (exit paths) is called.
 //
 // Failures. A write that fails (other than being interrupted or a full
 // non-blocking pipe, for which the writer waits until it can go on) ends the
