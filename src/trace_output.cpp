@@ -17,7 +17,7 @@ namespace {
 // holds the line of `place` once `ready` reads place + 1; it is free for
 // `place` once the writer has copied out place - kSlots (written_upto has
 // passed it).
-constexpr std::uint64_t kSlots = 16384;
+constexpr std::uint64_t kSlots = kTraceSlots;
 // Only the publisher of every kBatch-th line tries to take the writer's role,
 // so that the role's cache line is not fought over line by line.
 constexpr std::uint64_t kBatch = 32;

@@ -13,7 +13,7 @@
 //
 // Blocking. Formatting needs no lock. Publishing a line never waits for
 // another thread that prints, with one exception: when the output lags so
-// far behind that all 16384 pending slots are taken (the reader is slower
+// far behind that all kTraceSlots pending slots are taken (the reader is slower
 // than the writers, or a thread that took a place has not yet published
 // it), the publisher writes out what it can and polls until its slot is
 // free. Callers must not hold a lock when they publish.
@@ -45,6 +45,10 @@
 // of the program fits with room to spare; a longer one would be cut and end
 // with a newline still.
 constexpr size_t kTraceLineMax = 176;
+
+// How many lines may be published and not yet written; a publisher whose
+// place is this far ahead of the writer waits for room.
+constexpr std::uint64_t kTraceSlots = 16384;
 
 // The place of a line in the output.
 using trace_place = std::uint64_t;
