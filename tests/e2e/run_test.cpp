@@ -50,9 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
         // One bike per terminal at the start: the truck's first tours add.
         Config{"ThreeSlots", 4, 10, 5, 3}, Config{"ThreeSlotsFewPersons", 3, 5, 4, 3},
         Config{"ThreeSlotsManyPersons", 3, 30, 5, 3},
-        // Nothing to ride: only stop lines, the truck's end and the report.
+        // Nothing to ride: at most stop lines, then the truck's end and the report.
         Config{"ZeroTrips", 5, 10, 0, 6}, Config{"ZeroTripsTenTerminals", 10, 3, 0, 4},
         Config{"NegativeTrips", 3, 4, -2, 5}, Config{"ZeroPersons", 4, 0, 5, 5},
+        // A lone rider, crowds, many terminals, many slots, and the README's
+        // example.
         Config{"OnePerson", 5, 1, 10, 4}, Config{"ManyPersonsFewTerminals", 2, 60, 4, 4},
         Config{"ManyTripsFourSlots", 6, 20, 10, 4}, Config{"ManyTerminals", 200, 20, 5, 6},
         Config{"ManySlots", 4, 8, 3, 12}, Config{"Example", 5, 10, 3, 6}),
