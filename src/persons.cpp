@@ -38,17 +38,11 @@ void person_trip(person *hab) {
     // and may be stale by the time it is printed.
     int val = 0;
     sem_getvalue(&sem_FreeSlot[i], &val);
-    // The counts and the line's place in the output are taken under the
-    // lock; the line is formatted and written once it is released.
-    pthread_mutex_lock(&mutex[i]);
-    int parked = terminals[i].nb_bikesParked.load();
-    int waiting = terminals[i].nb_P_waiting.load();
-    trace_place place = trace_reserve();
-    pthread_mutex_unlock(&mutex[i]);
-    trace_print_at(place,
+    const terminal_snapshot at_i = snapshot_for_line(i);
+    trace_print_at(at_i.place,
                    "(GET) person %d starts from terminal %d (%d spokz, %d persons waiting, "
                    "semslotsFree_val : %d)\n",
-                   hab->num_thread, i, parked, waiting, val);
+                   hab->num_thread, i, at_i.parked, at_i.waiting, val);
 
     // An unlocked snapshot: the rack may fill before the wait below, or the
     // wait may block without this line when every bike is already claimed.
@@ -65,15 +59,11 @@ void person_trip(person *hab) {
     usleep(static_cast<useconds_t>(rand_D()));
 
     sem_getvalue(&sem_BikeFree[j], &val);
-    pthread_mutex_lock(&mutex[j]);
-    parked = terminals[j].nb_bikesParked.load();
-    waiting = terminals[j].nb_P_waiting.load();
-    place = trace_reserve();
-    pthread_mutex_unlock(&mutex[j]);
-    trace_print_at(place,
+    const terminal_snapshot at_j = snapshot_for_line(j);
+    trace_print_at(at_j.place,
                    "(PUT) person %d arrives at terminal %d (%d spokz, %d persons waiting, "
                    "semBikeFree_val : %d)\n",
-                   hab->num_thread, j, parked, waiting, val);
+                   hab->num_thread, j, at_j.parked, at_j.waiting, val);
 
     if (terminals[j].nb_bikesParked.load() >= hab->nslots)
         trace_print("person %d is STUCK at terminal %d: rack full : %d bikes\n", hab->num_thread, j,

@@ -12,17 +12,12 @@ int rand_Dc() {
 
 namespace {
 
-// Prints one truck line about terminal i. Its counts and its place in the
-// output are taken under the terminal's lock, so that the counts shown are
-// those of one moment and the line keeps its place among the moves there.
-// `format` is the whole line with its opening words.
+// Prints one truck line about terminal i, its counts and its place in the
+// trace taken under the terminal's lock. `format` is the whole line, made by
+// TRUCK_LINE from its opening words.
 void print_truck_line(const char *format, int moved, int i, const Truck *truck) {
-    pthread_mutex_lock(&mutex[i]);
-    const int parked = terminals[i].nb_bikesParked.load();
-    const int waiting = terminals[i].nb_P_waiting.load();
-    const trace_place place = trace_reserve();
-    pthread_mutex_unlock(&mutex[i]);
-    trace_print_at(place, format, moved, i, parked, waiting, truck->n_bike);
+    const terminal_snapshot at = snapshot_for_line(i);
+    trace_print_at(at.place, format, moved, i, at.parked, at.waiting, truck->n_bike);
 }
 
 #define TRUCK_LINE(action)                                                                         \
