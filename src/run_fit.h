@@ -1,11 +1,13 @@
 // Whether this machine can hold a run at all, decided from the command line
 // alone, before anything is allocated or any thread started.
 //
-// A run needs PERSONS + 2 threads alive at once (every person waits at the
-// final barrier until the last one arrives, and the main thread and the
-// truck live throughout), the records the driver allocates up front, and an
-// address range for every stack but the main thread's. Stacks are mapped,
-// not filled: they count against the address space, not physical memory.
+// A run needs PERSONS + 2 threads alive at once: when the last person
+// starts, every earlier one is still running or waiting at the final
+// barrier, and the truck cannot end before that person finishes; the main
+// thread is the second extra. It also needs the records the driver
+// allocates up front, and an address range for every stack but the main
+// thread's. Stacks are mapped, not filled: they count against the address
+// space, not physical memory.
 #pragma once
 
 #include "machine_limits.h"

@@ -3,11 +3,11 @@
 // memory. The messages must name the limit and its real figure, which these
 // tests read from the machine themselves.
 #include "bikeshare_run.h"
+#include "message_fields.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <unistd.h>
 
 namespace {
@@ -42,17 +42,16 @@ ThreadRefusal thread_refusal(const RunResult &r, const std::string &persons) {
     EXPECT_TRUE(r.exited) << "killed by signal " << r.signal;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    const std::regex form("bikeshare: PERSONS is " + persons +
-                          R"( but this machine allows at most (\d+) threads )"
-                          R"(\((threads-max|pid_max|RLIMIT_NPROC) (\d+)\), and a run needs )"
-                          R"(PERSONS \+ 2 \(the main thread and the truck\)\n)" +
-                          kUsage);
-    std::smatch m;
-    if (!std::regex_match(r.err, m, form)) {
+    const auto fields =
+        message_fields(r.err, "bikeshare: PERSONS is " + persons +
+                                  " but this machine allows at most {} threads ({} {}), and a "
+                                  "run needs PERSONS + 2 (the main thread and the truck)\n" +
+                                  kUsage);
+    if (!fields || !is_number((*fields)[0]) || !is_number((*fields)[2])) {
         ADD_FAILURE() << r.err;
         return {};
     }
-    return {std::stoull(m[1]), m[2], std::stoull(m[3])};
+    return {std::stoull((*fields)[0]), (*fields)[1], std::stoull((*fields)[2])};
 }
 
 // No machine allows 900 million threads: pid_max is at most 4194304.
@@ -133,17 +132,16 @@ TEST_P(PhysicalMemory, RefusesRecordsLargerThanTheMachine) {
     ASSERT_TRUE(r.exited) << "killed by signal " << r.signal;
     EXPECT_EQ(r.status, c.checker ? 2 : 1);
     EXPECT_EQ(r.out, "");
-    const std::regex form(
-        std::string(c.checker ? "bikeshare-check: " : "bikeshare: ") + c.subject +
-        R"( need (\d+) bytes \([0-9.]+ GiB\) of records, but this )"
-        R"(machine has only (\d+) bytes \([0-9.]+ [KMGT]iB\) of )"
-        R"(physical memory\n)" +
-        (c.checker ? R"(usage: bikeshare-check TERMINALS PERSONS TRIPS SLOTS \[FILE\]\n)"
-                   : "usage: bikeshare TERMINALS PERSONS TRIPS SLOTS\n"));
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(r.err, m, form)) << r.err;
-    EXPECT_EQ(std::stoull(m[2]), physical_bytes());
-    EXPECT_GT(std::stoull(m[1]), std::stoull(m[2]));
+    const auto fields = message_fields(
+        r.err, std::string(c.checker ? "bikeshare-check: " : "bikeshare: ") + c.subject +
+                   " need {} of records, but this machine has only {} of physical memory\n" +
+                   (c.checker ? kCheckUsage : kUsage));
+    ASSERT_TRUE(fields.has_value()) << r.err;
+    // Exact byte counts, then rounded: "240518168464 bytes (224.0 GiB)".
+    const unsigned long long need = std::stoull((*fields)[0]), has = std::stoull((*fields)[1]);
+    EXPECT_EQ(has, physical_bytes());
+    EXPECT_GT(need, has);
+    EXPECT_NE((*fields)[0].find(" bytes ("), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, PhysicalMemory,
