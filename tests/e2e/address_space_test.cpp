@@ -4,6 +4,7 @@
 // The figures come from the limits set here, not from this machine.
 #include "bikeshare_run.h"
 #include "message_fields.h"
+#include "trace_proof.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +87,7 @@ TEST(AddressSpace, RunWhoseStacksFitRunsToTheEnd) {
     ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const RunResult verdict = check_trace(r.out, 2, 300, 1, 3);
-    EXPECT_EQ(verdict.status, 0) << verdict.out;
+    EXPECT_EQ(trace_violation(Params{2, 300, 1, 3}, r.out), "");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // tests read from the machine themselves.
 #include "bikeshare_run.h"
 #include "message_fields.h"
+#include "trace_proof.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST(Refusal, ProcessLimitBindsOnlyAnUnprivilegedUser) {
     const RunResult as_root = run_shell(run + program, 60s);
     ASSERT_TRUE(as_root.exited) << as_root.err;
     EXPECT_EQ(as_root.status, 0) << as_root.err;
-    EXPECT_EQ(check_trace(as_root.out, 2, 100, 1, 3).status, 0);
+    EXPECT_EQ(trace_violation(Params{2, 100, 1, 3}, as_root.out), "");
 
     if (access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "no setpriv to run the refusal as an unprivileged user";
