@@ -61,6 +61,13 @@ void fill_person(person *hab, int i, const params &p) {
     hab->i_terminals = shared_rand() % p.nbterminals + 1;
 }
 
+unsigned long long person_bytes(int nbpersons) {
+    const unsigned long long barrier =
+        nbpersons > 0 ? meeting_barrier_bytes(static_cast<unsigned>(nbpersons)) : 0;
+    return static_cast<unsigned long long>(nbpersons) * (sizeof(person) + sizeof(pthread_t)) +
+           barrier;
+}
+
 int run_simulation(const params &p) {
     const int nbterminals = p.nbterminals + 1;
     const auto nbpersons = static_cast<size_t>(p.nbpersons);

@@ -39,6 +39,10 @@ int meeting_barrier_init(meeting_barrier *bar, unsigned parties) {
     return bar->open == nullptr ? ENOMEM : 0;
 }
 
+unsigned long long meeting_barrier_bytes(unsigned parties) {
+    return static_cast<unsigned long long>(groups_of(parties)) * sizeof(std::uint32_t);
+}
+
 void meeting_barrier_wait(meeting_barrier *bar) {
     // acq_rel: the last arrival acquires what every earlier one released,
     // and passes it on down the tree of openings.

@@ -32,6 +32,9 @@ struct meeting_barrier {
 // when the words cannot be allocated (nothing is left allocated then).
 int meeting_barrier_init(meeting_barrier *bar, unsigned parties);
 
+// Bytes meeting_barrier_init allocates for `parties`.
+unsigned long long meeting_barrier_bytes(unsigned parties);
+
 // See CONTRACT. Returns nothing: no caller is singled out.
 void meeting_barrier_wait(meeting_barrier *bar);
 
