@@ -9,11 +9,13 @@
 
 namespace {
 
-// Each thread's stack alone takes megabytes of address space, so only some
+// Each thread's stack is 8 MiB of private writable memory, which a data
+// limit counts (and the program does not check up front), so only some
 // dozens of the persons can start under the limit, and they print while the
 // driver is still starting the others.
 TEST(ThreadFailureOutput, PrintedLinesComeOutWholeBeforeTheMessage) {
-    const RunResult r = run_shell("ulimit -v 400000 && exec " BIKESHARE_BIN " 2 100000 3 4 2>&1");
+    const RunResult r =
+        run_shell("ulimit -s 8192 && ulimit -d 400000 && exec " BIKESHARE_BIN " 2 1000 3 4 2>&1");
     ASSERT_FALSE(r.timed_out);
     ASSERT_TRUE(r.exited) << "killed by signal " << r.signal;
     EXPECT_EQ(r.status, 1);
