@@ -11,8 +11,8 @@
  *
  * Sizes are given on the spin command line (model/check.sh does it):
  *   spin -DN=2 -DS=2 -DP=1 -DT=1 -a bikeshare.pml
- * N street terminals (2..4), S slots each, P persons (at least 1), T trips
- * each. -DBLOCKING_TRUCK builds the counter-model whose truck waits on its
+ * N street terminals (2..4), S slots each (at least 2), P persons (1..4),
+ * T trips each. -DBLOCKING_TRUCK builds the counter-model whose truck waits on its
  * semaphores instead of trying them.
  *
  * Granularity. One step of the model is one indivisible action of the
@@ -20,11 +20,13 @@
  * (which only goes on when the value is above 0, then lowers it), a
  * semaphore try (lowers it or fails at once), a post, a lock or an unlock.
  * Two merges keep the state space small without hiding an interleaving:
- *   - under a terminal's lock, the changes to nb_P_waiting, nb_bikesParked
- *     and the mover's own count are one step. The program writes them one
- *     after the other, but every write is made with the lock held, the only
- *     unlocked reader of them (the truck's threshold tests, a person's STUCK
- *     test) reads nb_bikesParked alone, and n_bike is read by the truck only;
+ *   - the changes a move makes under a terminal's lock (nb_P_waiting and
+ *     nb_bikesParked), and the truck's own n_bike change that the program
+ *     makes just before taking that lock, are one step inside the lock. The
+ *     program writes them one after the other, but the counts are written
+ *     only with the lock held, their only unlocked readers (the truck's
+ *     threshold tests, a person's STUCK test) read nb_bikesParked alone,
+ *     and no other thread reads n_bike;
  *   - the depot stop is one step: nothing but the truck touches the depot's
  *     record or its lock.
  * Sleeps have no step: a model without time already lets every process be
@@ -34,6 +36,14 @@
  * produce do not matter for the same reason. The trace lines are not
  * modelled; the locks that persons and the truck take to print them are,
  * and so are all the counters the lines print.
+ *
+ * Properties (model/check.sh runs each search):
+ *   - no invalid end state: every process ends and the joins complete;
+ *   - in every state (the Invariants process): bikes conserved, counts in
+ *     range, each semaphore at most what it counts, no person past the
+ *     barrier before it counted itself finished;
+ *   - ltl truck_ends, and ltl persons_progress (with -DPERSONS_PROGRESS),
+ *     both searched with weak fairness.
  *
  * Ghost state, for the properties only (the program has no such fields):
  * claim_bike[i] and claim_slot[i] count the semaphore claims made at

@@ -119,7 +119,7 @@ for name in bike-not-held truck-takes-unclaimed put-without-slot take-posts-bike
     runs+=("2 2 2 1 plant:$name ${plant_prop[$name]}")
 done
 
-# Memory for one pan, in megabytes; the largest run needs about 600.
+# Memory for one pan, in megabytes; the largest run needs about 1100.
 memlim=2048
 # Deep enough for every configuration above; a search cut by it is
 # reported as incomplete, never as a pass.
