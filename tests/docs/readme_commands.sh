@@ -5,9 +5,10 @@
 # README shows and the tree no longer supports fails here. Every line of
 # every ```sh block is one command. The lines run in the README's order,
 # each with `sh -c` and a deadline, in one throwaway copy of SOURCE_DIR
-# without .git or any build directory: a fresh clone, as far as the files
-# go. A line fails on a non-zero status, and on CMake's "Manually-specified
-# variables were not used" warning, which is what a renamed -D option gives.
+# without .git or any build directory (what .gitignore leaves out), as in
+# a fresh clone. A line fails on a non-zero status, and on CMake's
+# "Manually-specified variables were not used" warning, which is what a
+# renamed -D option gives.
 #
 # The copy's build/ starts with GoogleTest and Google Benchmark hidden from
 # CMake, as on a machine with only a compiler and CMake. The first command
