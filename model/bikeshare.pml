@@ -89,7 +89,7 @@ byte sem_BikeFree[NBTERMINALS];
 byte sem_FreeSlot[NBTERMINALS];
 bool mutex[NBTERMINALS];
 byte personsFinished;   /* std::atomic<int> personsFinished */
-byte at_barrier;        /* persons inside pthread_barrier_wait(&b) */
+byte at_barrier;        /* persons inside meeting_barrier_wait(&b) */
 
 /* The Truck record's load; the truck is its only writer. */
 byte n_bike;
@@ -159,18 +159,18 @@ proctype Person(byte i)
 
     do
     :: trips < T ->
-        /* person_trip(): the "(GET)" line, printed under mutex[i]. The
+        /* take_bike(): the "(GET)" line, printed under mutex[i]. The
          * sem_getvalue before it and the STUCK test after it are unlocked
          * reads that only choose what is printed. */
         lock(i);
         unlock(i);
-        /* person_trip(): announce_waiting(i) */
+        /* take_bike(): announce_waiting(i) */
         lock(i);
         terminals[i].nb_P_waiting++;
         unlock(i);
-        /* person_trip(): sem_wait_retrying(&sem_BikeFree[i]) */
+        /* take_bike(): sem_wait_retrying(&sem_BikeFree[i]) */
         claim_bike_wait(i);
-        /* complete_take(i, -1) */
+        /* take_bike(): complete_take(i, -1) */
         lock(i);
         d_step {
             terminals[i].nb_P_waiting--;
@@ -194,16 +194,18 @@ proctype Person(byte i)
             :: else -> skip
             fi
         }
-        /* person_trip(): the "(PUT)" line under mutex[j] */
+        /* return_bike(): the "(PUT)" line under mutex[j]; the
+         * sem_getvalue before it and the STUCK test after it only choose
+         * what is printed. */
         lock(j);
         unlock(j);
-        /* person_trip(): announce_waiting(j) */
+        /* return_bike(): announce_waiting(j) */
         lock(j);
         terminals[j].nb_P_waiting++;
         unlock(j);
-        /* person_trip(): sem_wait_retrying(&sem_FreeSlot[j]) */
+        /* return_bike(): sem_wait_retrying(&sem_FreeSlot[j]) */
         claim_slot_wait(j);
-        /* complete_put(j, -1) */
+        /* return_bike(): complete_put(j, -1) */
         lock(j);
         d_step {
             terminals[j].nb_P_waiting--;
@@ -220,7 +222,7 @@ proctype Person(byte i)
     od;
     /* Persons(): the stop line, then personsFinished.fetch_add(1) */
     personsFinished++;
-    /* Persons(): pthread_barrier_wait(&b) for P persons */
+    /* Persons(): meeting_barrier_wait(&b) for P persons */
     at_barrier++;
     atomic { at_barrier == P -> persons_ended++ }
 }

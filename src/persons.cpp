@@ -31,50 +31,65 @@ int draw_destination(const person *hab, int from) {
 
 } // namespace
 
-void person_trip(person *hab) {
-    const int i = hab->i_terminals;
-
+void take_bike(const person *hab, int i) {
     // The free-slot value is read without the lock, only for the trace line,
     // and may be stale by the time it is printed.
     int val = 0;
     sem_getvalue(&sem_FreeSlot[i], &val);
-    const terminal_snapshot at_i = snapshot_for_line(i);
-    trace_print_at(at_i.place,
+    const terminal_snapshot at = snapshot_for_line(i);
+    trace_print_at(at.place,
                    "(GET) person %d starts from terminal %d (%d spokz, %d persons waiting, "
                    "semslotsFree_val : %d)\n",
-                   hab->num_thread, i, at_i.parked, at_i.waiting, val);
+                   hab->num_thread, i, at.parked, at.waiting, val);
 
-    // An unlocked snapshot: the rack may fill before the wait below, or the
-    // wait may block without this line when every bike is already claimed.
+    // An unlocked snapshot: a bike may be returned before the wait below, or
+    // the wait may block without this line when every parked bike is already
+    // claimed by takers that have not yet lowered the count.
     if (terminals[i].nb_bikesParked.load() <= 0)
         trace_print("person %d is STUCK at terminal %d: rack empty : %d bikes\n", hab->num_thread,
                     i, terminals[i].nb_bikesParked.load());
 
+    // Counted waiting from here until the bike is taken, even when one is
+    // free at once.
     announce_waiting(i);
     sem_wait_retrying(&sem_BikeFree[i]);
     complete_take(i, -1);
     trace_print("person %d leaves terminal %d by bike\n", hab->num_thread, i);
+}
 
-    const int j = draw_destination(hab, i);
-    usleep(static_cast<useconds_t>(rand_D()));
-
+void return_bike(const person *hab, int j) {
+    // The bike value is read without the lock, only for the trace line, and
+    // may be stale by the time it is printed.
+    int val = 0;
     sem_getvalue(&sem_BikeFree[j], &val);
-    const terminal_snapshot at_j = snapshot_for_line(j);
-    trace_print_at(at_j.place,
+    const terminal_snapshot at = snapshot_for_line(j);
+    trace_print_at(at.place,
                    "(PUT) person %d arrives at terminal %d (%d spokz, %d persons waiting, "
                    "semBikeFree_val : %d)\n",
-                   hab->num_thread, j, at_j.parked, at_j.waiting, val);
+                   hab->num_thread, j, at.parked, at.waiting, val);
 
+    // An unlocked snapshot: a bike may be taken before the wait below, or
+    // the wait may block without this line when every free slot is already
+    // claimed by returners that have not yet raised the count.
     if (terminals[j].nb_bikesParked.load() >= hab->nslots)
         trace_print("person %d is STUCK at terminal %d: rack full : %d bikes\n", hab->num_thread, j,
                     terminals[j].nb_bikesParked.load());
 
+    // Counted waiting from here until the bike is parked, even when a slot
+    // is free at once.
     announce_waiting(j);
     sem_wait_retrying(&sem_FreeSlot[j]);
     complete_put(j, -1);
     trace_print("person %d leaves terminal %d by foot\n", hab->num_thread, j);
+}
 
-    usleep(static_cast<useconds_t>(rand_D()));
+void person_trip(person *hab) {
+    const int i = hab->i_terminals;
+    take_bike(hab, i);
+    const int j = draw_destination(hab, i);
+    usleep(static_cast<useconds_t>(rand_D())); // the ride
+    return_bike(hab, j);
+    usleep(static_cast<useconds_t>(rand_D())); // the walk
     hab->i_terminals = j;
     hab->nb_travels++;
 }
