@@ -99,6 +99,8 @@ void *Persons(void *arg) {
     while (hab->nb_travels < hab->max_travels)
         person_trip(hab);
     trace_print("person %d stops\n", hab->num_thread);
+    // After the stop line: the truck that reads this finish also sees that
+    // line's place taken, so its end line comes after it.
     personsFinished.fetch_add(1);
     // No person is singled out when the barrier opens, so its result is of
     // no interest.

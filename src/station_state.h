@@ -59,7 +59,8 @@ struct Truck {
 };
 
 // The network's records, guarded entry by entry by mutex[i]. The depot's
-// record (index 0) is read and written only by the truck while threads run.
+// record (index 0) is read and written only by the truck while threads run,
+// and still changes only under mutex[0] (see truck_depot_stop).
 extern city *terminals;
 // Bikes at terminal i not yet claimed by a taker. Persons wait on it, the
 // truck only tries it; the depot's is never used.
@@ -74,8 +75,16 @@ extern pthread_mutex_t *mutex;
 // Where persons meet after their last trip; created only when there are
 // persons, for P parties.
 extern meeting_barrier b;
-// Persons that have finished all their trips: each person adds 1 once; the
-// truck reads it before every tour.
+// Persons that have finished all their trips: each person adds 1 once, after
+// its stop line; the truck reads it before every tour. Both use the default,
+// sequentially consistent order, which is more than the truck needs: the
+// increment is one read-modify-write, so no finish is lost, and it releases
+// what the person did before it (its last move, its stop line's place in the
+// trace) to the truck's load that reads it. So once the truck reads P, every
+// person's moves and stop line come before its "TRUCK end loop". The load may
+// read a count that is already behind: the truck then tours once more, which
+// costs a tour and never blocks (it only tries semaphores), and it reads the
+// final count in a later check.
 extern std::atomic<int> personsFinished;
 
 // Creates the shared network for `nbterminals` records (the depot included):

@@ -50,6 +50,15 @@ void truck_visit(Truck *truck, int i) {
     }
 }
 
+// Only the truck writes the depot's record, so mutex[0] guards it against no
+// other writer, and the unlocked tests of its count below read the truck's own
+// writes. Its changes are still made under mutex[0] so that the rule "a
+// terminal's counts change only under its lock" has no exception: the depot
+// line takes its counts and its place through the same snapshot_for_line as
+// every truck line, under mutex[0], and like any reader that takes a
+// terminal's lock it sees counts between whole changes. Nothing that reads
+// terminal records, the closing report included, needs a case of its own for
+// the depot.
 void truck_depot_stop(Truck *truck) {
     city &depot = terminals[0];
     const int tmp_nbBikes = truck->n_bike;
@@ -83,6 +92,8 @@ void truck_tour(Truck *truck) {
 
 void *trucks(void *arg) {
     auto *truck = static_cast<Truck *>(arg);
+    // A count that is already behind costs one more tour, never a wait; see
+    // personsFinished.
     while (personsFinished.load() < truck->nbpersons) {
         truck_tour(truck);
         usleep(static_cast<useconds_t>(rand_Dc()));
