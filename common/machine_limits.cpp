@@ -117,21 +117,24 @@ std::string bytes_text(unsigned long long bytes) {
     return text + shown;
 }
 
-std::string memory_shortfall(const MemoryNeed &need, const std::optional<Limit> &physical,
-                             const std::optional<Limit> &address_space) {
-    if (physical && need.records > physical->value)
-        return "need " + bytes_text(need.records) + " of records, but this machine has only " +
+bool memory_fits(const MemoryNeed &need, const std::optional<Limit> &physical,
+                 const std::optional<Limit> &address_space, std::string *err) {
+    if (physical && need.records > physical->value) {
+        *err = "need " + bytes_text(need.records) + " of records, but this machine has only " +
                bytes_text(physical->value) + " of physical memory";
+        return false;
+    }
     unsigned long long address = 0;
     if (__builtin_add_overflow(need.records, need.mapped, &address))
         address = ULLONG_MAX;
     if (address_space && address > address_space->value) {
         std::string what = need.mapped_what.empty() ? "" : " and " + need.mapped_what;
-        return "need " + bytes_text(address) + " of address space for their records" + what +
+        *err = "need " + bytes_text(address) + " of address space for their records" + what +
                ", but only " + bytes_text(address_space->value) + " are left (" +
                address_space->source + ")";
+        return false;
     }
-    return "";
+    return true;
 }
 
 } // namespace machine_limits

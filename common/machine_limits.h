@@ -72,12 +72,12 @@ struct MemoryNeed {
     std::string mapped_what;        // what `mapped` is, for messages ("3 thread stacks of ...")
 };
 
-// Why `need` cannot fit, as the rest of a sentence whose subject the caller
-// gives ("need 240518168464 bytes (224.0 GiB) of records, but this machine
-// has only ... of physical memory"); empty when it fits every known figure.
-// The records must fit in physical memory; records and mappings together in
-// the address space left.
-std::string memory_shortfall(const MemoryNeed &need, const std::optional<Limit> &physical,
-                             const std::optional<Limit> &address_space);
+// Whether `need` fits every known figure: the records in physical memory,
+// records and mappings together in the address space left. Returns true if
+// so; otherwise sets *err to why not, as the rest of a sentence whose subject
+// the caller gives ("need 240518168464 bytes (224.0 GiB) of records, but this
+// machine has only ... of physical memory"), and returns false.
+bool memory_fits(const MemoryNeed &need, const std::optional<Limit> &physical,
+                 const std::optional<Limit> &address_space, std::string *err);
 
 } // namespace machine_limits

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <sys/prctl.h>
 
 namespace {
@@ -81,18 +83,15 @@ int run_simulation(const params &p) {
     if (p.nbpersons <= kExactSleepPersons)
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
-    auto *th_persons = new (std::nothrow) pthread_t[nbpersons];
+    // Freed when this function returns. Not on a thread failure: exit()
+    // leaves them alone, so the threads still running keep their records.
+    std::unique_ptr<pthread_t[]> th_persons(new (std::nothrow) pthread_t[nbpersons]);
     if (th_persons == nullptr)
         return out_of_memory("the thread handles", p.nbpersons);
-    auto *persons = new (std::nothrow) person[nbpersons]();
-    if (persons == nullptr) {
-        delete[] th_persons;
+    std::unique_ptr<person[]> persons(new (std::nothrow) person[nbpersons]());
+    if (persons == nullptr)
         return out_of_memory("the person records", p.nbpersons);
-    }
-    std::string error = network_create(nbterminals, p.nbslots, p.nbpersons);
-    if (!error.empty()) {
-        delete[] persons;
-        delete[] th_persons;
+    if (std::string error; !network_create(nbterminals, p.nbslots, p.nbpersons, &error)) {
         fprintf(stderr, "bikeshare: %s\n", error.c_str());
         return 1;
     }
@@ -124,8 +123,8 @@ int run_simulation(const params &p) {
     print_report(nbterminals, &truck);
 
     network_destroy(nbterminals, p.nbpersons);
-    delete[] th_persons;
-    delete[] persons;
+    th_persons.reset();
+    persons.reset();
 
     // A trace that could not be written (a full disk, a closed file) is not
     // a complete run. A write that failed while the threads ran has already

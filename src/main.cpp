@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 int main(int argc, char *argv[]) {
     if (argc != 5) {
@@ -18,12 +19,10 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     params p{};
-    std::string error = parse_params(argv + 1, &p);
+    std::string error;
     // A run the machine cannot hold is refused before anything is allocated,
     // rather than filling memory until the kernel kills it.
-    if (error.empty())
-        error = fit_refusal(p, read_run_limits());
-    if (!error.empty()) {
+    if (!parse_params(argv + 1, &p, &error) || !run_fits(p, read_run_limits(), &error)) {
         fprintf(stderr, "bikeshare: %s\n%s\n", error.c_str(), usage_line);
         return 1;
     }

@@ -16,7 +16,8 @@ struct params {
 // The usage line printed after every command-line error.
 extern const char *const usage_line;
 
-// Reads the four arguments TERMINALS PERSONS TRIPS SLOTS into `out`. Returns
-// an empty string when they can run, otherwise one line (no newline) that
-// names the argument, the value read and the accepted range.
-std::string parse_params(const char *const args[4], params *out);
+// Reads the four arguments TERMINALS PERSONS TRIPS SLOTS into *out and
+// returns true when they can run. Otherwise leaves *out alone, sets *err to
+// one line (no newline) that names the argument, the value read and the
+// accepted range, and returns false.
+bool parse_params(const char *const args[4], params *out, std::string *err);

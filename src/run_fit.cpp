@@ -30,12 +30,14 @@ run_limits read_run_limits() {
                       machine_limits::address_space_left(), default_stack_bytes()};
 }
 
-std::string fit_refusal(const params &p, const run_limits &limits) {
+bool run_fits(const params &p, const run_limits &limits, std::string *err) {
     const unsigned long long threads = static_cast<unsigned long long>(p.nbpersons) + 2;
-    if (limits.threads && threads > limits.threads->value)
-        return "PERSONS is " + std::to_string(p.nbpersons) + " but this machine allows at most " +
+    if (limits.threads && threads > limits.threads->value) {
+        *err = "PERSONS is " + std::to_string(p.nbpersons) + " but this machine allows at most " +
                std::to_string(limits.threads->value) + " threads (" + limits.threads->source +
                "), and a run needs PERSONS + 2 (the main thread and the truck)";
+        return false;
+    }
 
     machine_limits::MemoryNeed need;
     need.records = network_bytes(p.nbterminals + 1) + person_bytes(p.nbpersons);
@@ -45,10 +47,11 @@ std::string fit_refusal(const params &p, const run_limits &limits) {
         need.mapped = ULLONG_MAX;
     need.mapped_what = std::to_string(stacks) + (stacks == 1 ? " thread stack" : " thread stacks") +
                        " of " + std::to_string(limits.stack_bytes) + " bytes";
-    std::string shortfall =
-        machine_limits::memory_shortfall(need, limits.physical, limits.address_space);
-    if (!shortfall.empty())
-        return "TERMINALS " + std::to_string(p.nbterminals) + " and PERSONS " +
+    std::string shortfall;
+    if (!machine_limits::memory_fits(need, limits.physical, limits.address_space, &shortfall)) {
+        *err = "TERMINALS " + std::to_string(p.nbterminals) + " and PERSONS " +
                std::to_string(p.nbpersons) + " " + shortfall;
-    return "";
+        return false;
+    }
+    return true;
 }

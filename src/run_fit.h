@@ -27,7 +27,8 @@ struct run_limits {
 // threads get by default.
 run_limits read_run_limits();
 
-// The reason `p` cannot run within `limits`, as one line without a newline
-// that names the limit and its figure; empty when every known figure leaves
-// room. Checks threads first, then physical memory, then address space.
-std::string fit_refusal(const params &p, const run_limits &limits);
+// Whether `p` can run within `limits`: true when every known figure leaves
+// room. Otherwise sets *err to one line without a newline that names the
+// limit and its figure, and returns false. Checks threads first, then
+// physical memory, then address space.
+bool run_fits(const params &p, const run_limits &limits, std::string *err);

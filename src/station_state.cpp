@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 
 city *terminals = nullptr;
 sem_t *sem_BikeFree = nullptr;
@@ -13,70 +15,72 @@ std::atomic<int> personsFinished{0};
 
 namespace {
 
-void release_arrays() {
-    delete[] sem_BikeFree;
-    delete[] sem_FreeSlot;
-    delete[] mutex;
-    delete[] terminals;
-    sem_BikeFree = nullptr;
-    sem_FreeSlot = nullptr;
-    mutex = nullptr;
-    terminals = nullptr;
+// Names the street terminals, as the user counted them: the depot is ours.
+bool no_memory(const char *what, int nbterminals, std::string *err) {
+    *err = std::string("cannot allocate ") + what + " for " + std::to_string(nbterminals - 1) +
+           " terminals: " + std::strerror(ENOMEM);
+    return false;
 }
 
-// Names the street terminals, as the user counted them: the depot is ours.
-std::string no_memory(const char *what, int nbterminals) {
-    release_arrays();
-    return std::string("cannot allocate ") + what + " for " + std::to_string(nbterminals - 1) +
-           " terminals: " + std::strerror(ENOMEM);
+// Frees one shared array and clears its pointer.
+template <class T> void release(T *&array) {
+    delete[] std::exchange(array, nullptr);
 }
 
 } // namespace
 
-std::string network_create(int nbterminals, int nbslots, int nbpersons) {
+bool network_create(int nbterminals, int nbslots, int nbpersons, std::string *err) {
     const auto n = static_cast<size_t>(nbterminals);
-    terminals = new (std::nothrow) city[n]();
-    if (terminals == nullptr)
-        return no_memory("the terminal records", nbterminals);
+    // Owned here until everything is made, so that a failure part-way frees
+    // what came before it; then handed to the shared pointers, which have no
+    // destructor (see DESIGN in the header).
+    std::unique_ptr<city[]> records(new (std::nothrow) city[n]());
+    if (records == nullptr)
+        return no_memory("the terminal records", nbterminals, err);
     for (size_t x = 0; x < n; ++x) {
-        terminals[x].nb_bikesParked = nbslots - 2;
-        terminals[x].nb_P_waiting = 0;
+        records[x].nb_bikesParked = nbslots - 2;
+        records[x].nb_P_waiting = 0;
     }
-    terminals[0].nb_bikesParked = 0;
+    records[0].nb_bikesParked = 0;
 
-    sem_BikeFree = new (std::nothrow) sem_t[n];
-    if (sem_BikeFree == nullptr)
-        return no_memory("the bike semaphores", nbterminals);
-    sem_FreeSlot = new (std::nothrow) sem_t[n];
-    if (sem_FreeSlot == nullptr)
-        return no_memory("the slot semaphores", nbterminals);
-    mutex = new (std::nothrow) pthread_mutex_t[n];
-    if (mutex == nullptr)
-        return no_memory("the terminal locks", nbterminals);
+    std::unique_ptr<sem_t[]> bikes(new (std::nothrow) sem_t[n]);
+    if (bikes == nullptr)
+        return no_memory("the bike semaphores", nbterminals, err);
+    std::unique_ptr<sem_t[]> slots(new (std::nothrow) sem_t[n]);
+    if (slots == nullptr)
+        return no_memory("the slot semaphores", nbterminals, err);
+    std::unique_ptr<pthread_mutex_t[]> locks(new (std::nothrow) pthread_mutex_t[n]);
+    if (locks == nullptr)
+        return no_memory("the terminal locks", nbterminals, err);
+
     // None of these can fail for a process-private semaphore whose value fits
     // an int, or for a lock with default attributes.
     for (size_t x = 0; x < n; ++x) {
-        sem_init(&sem_BikeFree[x], 0, static_cast<unsigned>(nbslots - 2));
-        sem_init(&sem_FreeSlot[x], 0, 2);
-        pthread_mutex_init(&mutex[x], nullptr);
+        sem_init(&bikes[x], 0, static_cast<unsigned>(nbslots - 2));
+        sem_init(&slots[x], 0, 2);
+        pthread_mutex_init(&locks[x], nullptr);
     }
 
     // A barrier for zero parties is invalid; with no persons nobody waits.
     if (nbpersons > 0) {
-        int rc = meeting_barrier_init(&b, static_cast<unsigned>(nbpersons));
-        if (rc != 0) {
+        if (int rc = meeting_barrier_init(&b, static_cast<unsigned>(nbpersons)); rc != 0) {
             for (size_t x = 0; x < n; ++x) {
-                sem_destroy(&sem_BikeFree[x]);
-                sem_destroy(&sem_FreeSlot[x]);
-                pthread_mutex_destroy(&mutex[x]);
+                sem_destroy(&bikes[x]);
+                sem_destroy(&slots[x]);
+                pthread_mutex_destroy(&locks[x]);
             }
-            release_arrays();
-            return std::string("cannot create the barrier for ") + std::to_string(nbpersons) +
+            *err = std::string("cannot create the barrier for ") + std::to_string(nbpersons) +
                    " persons: " + std::strerror(rc);
+            return false;
         }
     }
+
+    terminals = records.release();
+    sem_BikeFree = bikes.release();
+    sem_FreeSlot = slots.release();
+    mutex = locks.release();
     personsFinished = 0;
-    return "";
+    return true;
 }
 
 unsigned long long network_bytes(int nbterminals) {
@@ -92,5 +96,8 @@ void network_destroy(int nbterminals, int nbpersons) {
     }
     if (nbpersons > 0)
         meeting_barrier_destroy(&b);
-    release_arrays();
+    release(sem_BikeFree);
+    release(sem_FreeSlot);
+    release(mutex);
+    release(terminals);
 }

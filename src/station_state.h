@@ -91,9 +91,10 @@ extern std::atomic<int> personsFinished;
 // every terminal with nbslots - 2 bikes and nobody waiting, the depot empty,
 // bike semaphores at nbslots - 2, slot semaphores at 2, unlocked locks, the
 // barrier for `nbpersons` (none when there are no persons) and the finish
-// counter at 0. Returns an empty string on success, otherwise what failed and
-// why; nothing is left allocated then.
-std::string network_create(int nbterminals, int nbslots, int nbpersons);
+// counter at 0. Returns true on success. Otherwise sets *err to one line (no
+// newline) saying what failed and why, leaves nothing allocated and returns
+// false.
+bool network_create(int nbterminals, int nbslots, int nbpersons, std::string *err);
 
 // Bytes network_create allocates for `nbterminals` records (the depot
 // included): a city record, two semaphores and a lock each.

@@ -28,15 +28,25 @@ TEST(CheckerFit, CountsWhatTheCheckerAllocates) {
     }
 }
 
+// What checker_fits says: empty when the records fit, else its refusal,
+// which must then come with a false result.
+std::string refusal_of(const Params &p, const std::optional<Limit> &physical,
+                       const std::optional<Limit> &address_space) {
+    std::string err;
+    const bool fits = checker_fits(p, physical, address_space, &err);
+    EXPECT_EQ(fits, err.empty()) << err;
+    return err;
+}
+
 TEST(CheckerFit, RefusesOnTheFirstFigureExceeded) {
     const Params p{3, 4, 2, 4};
     const unsigned long long bytes = checker_record_bytes(p);
-    EXPECT_EQ(checker_fit_refusal(p, Limit{bytes, "physical memory"}, std::nullopt), "");
-    EXPECT_EQ(checker_fit_refusal(p, Limit{bytes - 1, "physical memory"}, std::nullopt),
+    EXPECT_EQ(refusal_of(p, Limit{bytes, "physical memory"}, std::nullopt), "");
+    EXPECT_EQ(refusal_of(p, Limit{bytes - 1, "physical memory"}, std::nullopt),
               "TERMINALS 3 and PERSONS 4 need " + std::to_string(bytes) +
                   " bytes of records, but this machine has only " + std::to_string(bytes - 1) +
                   " bytes of physical memory");
-    EXPECT_NE(checker_fit_refusal(p, std::nullopt, Limit{bytes - 1, "RLIMIT_AS"})
+    EXPECT_NE(refusal_of(p, std::nullopt, Limit{bytes - 1, "RLIMIT_AS"})
                   .find("of address space for their records, but only"),
               std::string::npos);
 }

@@ -137,8 +137,9 @@ INSTANTIATE_TEST_SUITE_P(Counts, WrongArgumentCount,
 TEST(BadValue, IsReportedWithTheParsersMessageBeforeAnythingStarts) {
     const char *const args[4] = {"five", "5", "3", "4"};
     params unused{};
-    const std::string message = parse_params(args, &unused);
-    ASSERT_NE(message, "") << "the parser accepts the value this test needs refused";
+    std::string message;
+    ASSERT_FALSE(parse_params(args, &unused, &message))
+        << "the parser accepts the value this test needs refused";
 
     const RunResult r = run_bikeshare({args[0], args[1], args[2], args[3]});
     ASSERT_TRUE(r.exited);

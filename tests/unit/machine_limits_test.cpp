@@ -100,18 +100,21 @@ void PrintTo(const ShortfallCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-class MemoryShortfall : public ::testing::TestWithParam<ShortfallCase> {};
+class MemoryFits : public ::testing::TestWithParam<ShortfallCase> {};
 
-TEST_P(MemoryShortfall, NamesTheFirstFigureExceeded) {
+TEST_P(MemoryFits, NamesTheFirstFigureExceeded) {
     const ShortfallCase &c = GetParam();
-    EXPECT_EQ(machine_limits::memory_shortfall(c.need, c.physical, c.address), c.says);
+    std::string says;
+    const bool fits = machine_limits::memory_fits(c.need, c.physical, c.address, &says);
+    EXPECT_EQ(fits, *c.says == '\0');
+    EXPECT_EQ(says, c.says);
 }
 
 const Limit kPhysical{1000, "physical memory"};
 const Limit kAddress{5000, "RLIMIT_AS 6000 bytes, 1000 of them in use"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Needs, MemoryShortfall,
+    Needs, MemoryFits,
     ::testing::Values(
         ShortfallCase{"RecordsFitExactly", {1000, 4000, "stacks"}, kPhysical, kAddress, ""},
         ShortfallCase{"RecordsOverPhysical",

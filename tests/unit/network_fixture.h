@@ -18,7 +18,8 @@ class NetworkFixture : public ::testing::Test {
         nbterminals = N + 1;
         nbslots = S;
         nbpersons = P;
-        ASSERT_EQ(network_create(nbterminals, nbslots, nbpersons), "");
+        std::string error;
+        ASSERT_TRUE(network_create(nbterminals, nbslots, nbpersons, &error)) << error;
         built = true;
     }
     void TearDown() override {

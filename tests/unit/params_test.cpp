@@ -22,12 +22,18 @@ class ParseParams : public ::testing::TestWithParam<ArgsCase> {};
 TEST_P(ParseParams, ReadsLikeAtoiWithinLimits) {
     const ArgsCase &c = GetParam();
     params p{-9, -9, -9, -9};
-    const std::string error = parse_params(c.args, &p);
+    std::string error;
+    const bool accepted = parse_params(c.args, &p, &error);
     if (c.refusal != nullptr) {
+        EXPECT_FALSE(accepted);
         EXPECT_EQ(error, c.refusal);
+        // A refused command line leaves the caller's record as it was.
+        EXPECT_EQ(p.nbterminals, -9);
+        EXPECT_EQ(p.nbslots, -9);
         return;
     }
-    ASSERT_EQ(error, "");
+    ASSERT_TRUE(accepted) << error;
+    EXPECT_EQ(error, "");
     EXPECT_EQ(p.nbterminals, c.expected.nbterminals);
     EXPECT_EQ(p.nbpersons, c.expected.nbpersons);
     EXPECT_EQ(p.nbtravels, c.expected.nbtravels);

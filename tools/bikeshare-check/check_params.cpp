@@ -14,34 +14,35 @@ bool parse_int(const char *text, int &value) {
 
 } // namespace
 
-std::optional<Params> parse_params(const char *const args[4], std::string &error) {
+bool parse_params(const char *const args[4], Params *out, std::string *err) {
     static const char *const names[4] = {"TERMINALS", "PERSONS", "TRIPS", "SLOTS"};
     int values[4];
     for (int k = 0; k < 4; ++k) {
         if (!parse_int(args[k], values[k])) {
-            error = std::string(names[k]) + " must be a whole number that fits an int, got \"" +
-                    args[k] + "\"";
-            return std::nullopt;
+            *err = std::string(names[k]) + " must be a whole number that fits an int, got \"" +
+                   args[k] + "\"";
+            return false;
         }
     }
-    Params p{values[0], values[1], values[2], values[3]};
+    const Params p{values[0], values[1], values[2], values[3]};
     if (p.terminals < 2) {
-        error = "TERMINALS must be at least 2 (a ride needs a terminal other than its start), "
-                "got " +
-                std::to_string(p.terminals);
+        *err = "TERMINALS must be at least 2 (a ride needs a terminal other than its start), "
+               "got " +
+               std::to_string(p.terminals);
     } else if (p.terminals == INT_MAX) {
-        error =
+        *err =
             "TERMINALS must leave room for the depot in an int, got " + std::to_string(p.terminals);
     } else if (p.persons < 0) {
-        error = "PERSONS must not be negative, got " + std::to_string(p.persons);
+        *err = "PERSONS must not be negative, got " + std::to_string(p.persons);
     } else if (p.slots < 2) {
-        error = "SLOTS must be at least 2 (every terminal starts with SLOTS-2 bikes), got " +
-                std::to_string(p.slots);
+        *err = "SLOTS must be at least 2 (every terminal starts with SLOTS-2 bikes), got " +
+               std::to_string(p.slots);
     } else if (p.total_bikes() > INT_MAX) {
-        error =
+        *err =
             "TERMINALS*(SLOTS-2)+2 bikes must fit an int, got " + std::to_string(p.total_bikes());
     } else {
-        return p;
+        *out = p;
+        return true;
     }
-    return std::nullopt;
+    return false;
 }

@@ -2,7 +2,6 @@
 // line, and the limits a run of the simulator needs them to respect.
 #pragma once
 
-#include <optional>
 #include <string>
 
 struct Params {
@@ -20,6 +19,7 @@ struct Params {
 // Parses TERMINALS PERSONS TRIPS SLOTS. Each must be a whole decimal number
 // (nothing before or after it) within the limits the simulator needs: at
 // least 2 terminals, at least 2 slots, no negative persons, and terminal
-// indices and the bike total fitting an int. On failure returns nothing and
-// sets `error` to what was wrong.
-std::optional<Params> parse_params(const char *const args[4], std::string &error);
+// indices and the bike total fitting an int. Returns true and sets *out when
+// they are; otherwise leaves *out alone, sets *err to what was wrong (one
+// line, no newline) and returns false.
+bool parse_params(const char *const args[4], Params *out, std::string *err);

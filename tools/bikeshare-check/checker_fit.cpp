@@ -11,14 +11,14 @@ unsigned long long checker_record_bytes(const Params &params) {
     return terminals * sizeof(TerminalTally) + persons * PersonRules::bytes_per_person();
 }
 
-std::string checker_fit_refusal(const Params &params,
-                                const std::optional<machine_limits::Limit> &physical,
-                                const std::optional<machine_limits::Limit> &address_space) {
+bool checker_fits(const Params &params, const std::optional<machine_limits::Limit> &physical,
+                  const std::optional<machine_limits::Limit> &address_space, std::string *err) {
     machine_limits::MemoryNeed need;
     need.records = checker_record_bytes(params);
-    std::string shortfall = machine_limits::memory_shortfall(need, physical, address_space);
-    if (shortfall.empty())
-        return "";
-    return "TERMINALS " + std::to_string(params.terminals) + " and PERSONS " +
+    std::string shortfall;
+    if (machine_limits::memory_fits(need, physical, address_space, &shortfall))
+        return true;
+    *err = "TERMINALS " + std::to_string(params.terminals) + " and PERSONS " +
            std::to_string(params.persons) + " " + shortfall;
+    return false;
 }

@@ -16,9 +16,9 @@
 // Bytes of the records the checker allocates for a run of `params`.
 unsigned long long checker_record_bytes(const Params &params);
 
-// The reason those records cannot fit in `physical` memory or the
-// `address_space` left, as one line without a newline that names the limit
-// and its figure; empty when they fit every known figure.
-std::string checker_fit_refusal(const Params &params,
-                                const std::optional<machine_limits::Limit> &physical,
-                                const std::optional<machine_limits::Limit> &address_space);
+// Whether those records fit in `physical` memory and the `address_space`
+// left: true when they fit every known figure. Otherwise sets *err to one
+// line without a newline that names the limit and its figure, and returns
+// false.
+bool checker_fits(const Params &params, const std::optional<machine_limits::Limit> &physical,
+                  const std::optional<machine_limits::Limit> &address_space, std::string *err);

@@ -47,15 +47,14 @@ int main(int argc, char **argv) {
     if (argc != 5 && argc != 6)
         return usage_error("expected 4 numbers and an optional file, got " +
                            std::to_string(argc - 1) + " arguments");
+    Params params;
     std::string error;
-    auto params = parse_params(argv + 1, error);
-    if (!params)
+    if (!parse_params(argv + 1, &params, &error))
         return usage_error(error);
     // Records too large for this machine are refused before they are
     // allocated: allocating them would fill memory before a byte is read.
-    error = checker_fit_refusal(*params, machine_limits::physical_memory(),
-                                machine_limits::address_space_left());
-    if (!error.empty())
+    if (!checker_fits(params, machine_limits::physical_memory(),
+                      machine_limits::address_space_left(), &error))
         return usage_error(error);
 
     int fd = 0;
@@ -70,7 +69,7 @@ int main(int argc, char **argv) {
     // large for memory is a limit of this machine, not a fault of the trace.
     std::optional<StreamVerdict> checked;
     try {
-        checked.emplace(check_stream(*params, fd));
+        checked.emplace(check_stream(params, fd));
     } catch (const std::bad_alloc &) {
         return usage_error("not enough memory for a record per person and per terminal");
     }
