@@ -18,17 +18,21 @@
 # DESTDIR points into the copy, so an install line writes there and not
 # under its --prefix.
 #
-# Four lines cost too much to run here. They are named below by their
+# Six lines cost too much to run here. They are named below by their
 # exact text and checked as follows instead. A named line that the README
 # no longer holds fails the test before anything runs, so that a changed
 # line is named again (or run) rather than silently left unchecked.
 #   suite_line     installs Debian packages, and runs the suite this test
 #                  belongs to: three full builds, and this test again. Each
 #                  script must exist, be executable and parse.
-#   tsan_line,     a second full build, and for the first a ctest run over
-#   bench_line     it. Only the configure step (up to the first &&) runs,
-#                  as written; for bench_line, each --target it builds must
-#                  then be a target of that configured build.
+#   model_line     every SPIN search of the model, minutes of CPU. The
+#                  script must exist, be executable and parse.
+#   tsan_line,     a second full build, then for the first a ctest run
+#   bench_line,    over it and for the others a benchmark run (scale_line's
+#   scale_line     takes about half a minute). Only the configure step (up
+#                  to the first &&) runs, as written; for bench_line and
+#                  scale_line, each --target it builds must then be a
+#                  target of that configured build.
 #   bigtrace_line  needs the Release benchmark build. It runs as written
 #                  with build-release/ standing for BUILD_DIR, the build
 #                  under test, when that build has the benchmark.
@@ -42,6 +46,8 @@ deadline=300
 suite_line='tests/install-tools.sh && tests/run_all.sh'
 tsan_line='cmake -S . -B build-tsan -DBIKESHARE_SANITIZE=thread && cmake --build build-tsan -j && (cd build-tsan && ctest -j)'
 bench_line='cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j --target checker_bench && build-release/bin/checker_bench'
+scale_line='cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j --target bikeshare sleep_floor scale_bench && build-release/bin/scale_bench --floor build-release/bin/sleep_floor --bikeshare build-release/bin/bikeshare'
+model_line='model/check.sh'
 bigtrace_line='build-release/bin/checker_bench --write-trace big.trace && time build-release/bin/bikeshare-check 10 100 2500 10 big.trace'
 
 # A README command that runs the suite would start this test again.
@@ -79,7 +85,7 @@ fi
     fail "no \`\`\`sh block in $readme"
     exit 1
 }
-for named in "$suite_line" "$tsan_line" "$bench_line" "$bigtrace_line"; do
+for named in "$suite_line" "$model_line" "$tsan_line" "$bench_line" "$scale_line" "$bigtrace_line"; do
     grep -qxF -- "$named" "$commands" || fail "this test names a line the README no longer shows: $named"
 done
 # Stop before running anything: the changed line may be an expensive one.
@@ -116,13 +122,20 @@ run() {
     return 0
 }
 
+# The shell named on a script's #! line (through env or not), sh without one.
+interpreter() {
+    set -- $(sed -n '1s/^#!//p' "$1")
+    [ "${1##*/}" = env ] && shift
+    echo "${1:-sh}"
+}
+
 script_ready() {
     for script in "$@"; do
         if [ ! -f "$tree/$script" ]; then
             fail "$script does not exist"
         elif [ ! -x "$tree/$script" ]; then
             fail "$script is not executable"
-        elif ! sh -n "$tree/$script"; then
+        elif ! "$(interpreter "$tree/$script")" -n "$tree/$script"; then
             fail "$script does not parse"
         else
             echo "   $script exists, is executable and parses (not run here)"
@@ -136,11 +149,15 @@ while IFS= read -r line; do
         echo "== $line"
         script_ready tests/install-tools.sh tests/run_all.sh
         ;;
-    "$tsan_line" | "$bench_line")
+    "$model_line")
+        echo "== $line"
+        script_ready model/check.sh
+        ;;
+    "$tsan_line" | "$bench_line" | "$scale_line")
         configure=${line%% && *}
         run "$configure" || continue
         echo "   configured; its build and run are not done here"
-        if [ "$line" = "$bench_line" ]; then
+        if [ "$line" != "$tsan_line" ]; then
             dir=build-release
             if grep -q "benchmarks skipped" "$work/out"; then
                 echo "   Google Benchmark not found: its targets are not checked"
