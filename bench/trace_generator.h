@@ -11,4 +11,4 @@
 // tour by its rules after every round. Same parameters, same trace.
 // Returns an empty string if the run makes no progress (it cannot for the
 // parameters the benchmark uses).
-std::string generate_trace(const Params &params);
+std::string generate_trace(const tracecheck::Params &params);

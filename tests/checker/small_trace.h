@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-inline const Params kSmallParams{3, 3, 2, 4};
+inline const tracecheck::Params kSmallParams{3, 3, 2, 4};
 
 inline std::vector<std::string> small_trace() {
     return {

@@ -7,8 +7,9 @@
 #include <vector>
 
 // Feeds every line, then ends the trace; returns the checker for inspection.
-inline TraceChecker check_lines(const Params &params, const std::vector<std::string> &lines) {
-    TraceChecker checker(params);
+inline tracecheck::TraceChecker check_lines(const tracecheck::Params &params,
+                                            const std::vector<std::string> &lines) {
+    tracecheck::TraceChecker checker(params);
     for (const std::string &line : lines)
         if (!checker.feed(line))
             break;

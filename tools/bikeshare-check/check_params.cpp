@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+namespace tracecheck {
+
 namespace {
 
 bool parse_int(const char *text, int &value) {
@@ -45,3 +47,5 @@ std::optional<Params> parse_params(const char *const args[4], std::string &error
     }
     return std::nullopt;
 }
+
+} // namespace tracecheck

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace tracecheck {
+
 struct Params {
     int terminals = 0; // street terminals N (the depot is terminal 0)
     int persons = 0;   // persons P, numbered 0..P-1
@@ -23,3 +25,5 @@ struct Params {
 // indices and the bike total fitting an int. On failure returns nothing and
 // sets `error` to what was wrong.
 std::optional<Params> parse_params(const char *const args[4], std::string &error);
+
+} // namespace tracecheck

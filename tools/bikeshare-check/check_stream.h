@@ -4,6 +4,8 @@
 #include "check_params.h"
 #include "trace_checker.h"
 
+namespace tracecheck {
+
 struct StreamVerdict {
     enum class Result {
         Valid,     // the trace could come from a correct run
@@ -17,3 +19,5 @@ struct StreamVerdict {
 
 // Reads `fd` to its end (or to the first violation) and checks every line.
 StreamVerdict check_stream(const Params &params, int fd);
+
+} // namespace tracecheck

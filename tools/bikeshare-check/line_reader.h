@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tracecheck {
+
 class LineReader {
   public:
     enum class Status {
@@ -40,3 +42,5 @@ class LineReader {
     bool eof_ = false;
     int error_ = 0;
 };
+
+} // namespace tracecheck

@@ -17,6 +17,11 @@
 #include <string>
 #include <unistd.h>
 
+using tracecheck::check_stream;
+using tracecheck::format_summary;
+using tracecheck::parse_params;
+using tracecheck::StreamVerdict;
+
 namespace {
 
 int usage_error(const std::string &what) {

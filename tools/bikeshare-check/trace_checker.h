@@ -18,6 +18,7 @@
 #pragma once
 
 #include "check_params.h"
+#include "count_model.h"
 #include "person_rules.h"
 #include "report_rules.h"
 #include "terminal_ledger.h"
@@ -26,6 +27,8 @@
 
 #include <string>
 #include <string_view>
+
+namespace tracecheck {
 
 class TraceChecker {
   public:
@@ -51,16 +54,18 @@ class TraceChecker {
   private:
     bool fail(long long line, const std::string &what);
     std::optional<std::string> check_running(const TraceLine &line);
-    // The bike count and persons waiting of a line printed under the lock
-    // of the terminal it is about.
-    std::optional<std::string> check_locked_counts(const TraceLine &line) const;
+    std::optional<std::string> check_person(const TraceLine &line);
+    std::optional<std::string> check_truck(const TraceLine &line);
 
     Params params_;
     TerminalLedger ledger_;
     PersonRules persons_;
     TruckRules truck_;
     ReportRules report_;
+    CountModel model_;
     bool truck_ended_ = false;
     long long line_ = 0;
     std::string violation_;
 };
+
+} // namespace tracecheck
