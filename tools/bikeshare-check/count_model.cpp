@@ -62,7 +62,7 @@ CountModel::Range CountModel::truck_since_last_line(int i) const {
     return {std::min(t.lo, 0LL), std::max(t.hi, 0LL)};
 }
 
-std::string CountModel::explain(int i) const {
+std::string CountModel::explain(int i, bool with_truck) const {
     const TerminalTally &t = ledger_.at(i);
     const Terminal &s = terminals_[i];
     Range truck = truck_now(i);
@@ -70,6 +70,8 @@ std::string CountModel::explain(int i) const {
                               " takes and ", t.putting, " returns announced");
     if (s.fg > 0 || s.fu > 0)
         out += message(" (at least ", s.fg, " of the takes and ", s.fu, " of the returns done)");
+    if (!with_truck)
+        return out;
     if (truck.lo == 0 && truck.hi == 0)
         out += ", no truck visit in progress there";
     else
@@ -169,7 +171,8 @@ Verdict CountModel::after_change(int i, long long line, const std::string &what)
     return std::nullopt;
 }
 
-bool CountModel::window(int i, long long from, long long now, Range &counts, int &most_busy) {
+bool CountModel::window(int i, long long from, long long now, Range &counts, int &most_busy,
+                        Range own, const Range *truck_at_end) {
     Terminal &s = terminals_[i];
     const Range cur = raw(i);
     Range r = cur;
@@ -203,8 +206,12 @@ bool CountModel::window(int i, long long from, long long now, Range &counts, int
     }
     // A truck line since the window opened: any one visit may have been in
     // progress at i at some moment of it.
-    Range t = last_truck_line_ > from ? Range{-kVisitMost, kVisitMost} : truck_since_last_line(i);
-    counts = {std::max(0LL, r.lo + t.lo), std::min<long long>(params_.slots, r.hi + t.hi)};
+    Range t = last_truck_line_ > from ? Range{-kVisitMost, kVisitMost}
+              : truck_at_end
+                  ? Range{std::min(0LL, truck_at_end->lo), std::max(0LL, truck_at_end->hi)}
+                  : truck_since_last_line(i);
+    counts = {std::max(0LL, r.lo + own.lo + t.lo),
+              std::min<long long>(params_.slots, r.hi + own.hi + t.hi)};
     return true;
 }
 
@@ -290,30 +297,39 @@ Verdict CountModel::person_snapshot(const TraceLine &line, long long at) {
     const int p = line.person(), i = line.terminal();
     const bool get = line.kind == LineKind::Get;
     const long long slots = params_.slots, val = line.sem_value();
+    // What the truck's visit in progress can have moved by this line's
+    // moment, given the count it shows; at the earlier read it had moved
+    // something between nothing and that.
+    const TerminalTally &tally = ledger_.at(i);
+    const Terminal &s = terminals_[i];
+    const long long k = line.bikes() - ledger_.settled(i);
+    const Range t = truck_now(i);
+    const Range t_at_line{std::max(t.lo, k - tally.putting + s.fg),
+                          std::min(t.hi, k - s.fu + tally.getting)};
     Range counts{};
     int most_busy = 0;
     const long long from = people_[p].window_start;
-    if (window(i, from, at, counts, most_busy)) {
+    if (t_at_line.lo <= t_at_line.hi &&
+        window(i, from, at, counts, most_busy, Range{0, 0}, &t_at_line)) {
         // Free slots are at most S minus the bikes parked, and fall short of
         // it only by the claims in flight: returns claimed but not yet
         // parked, takes done but not yet posted, and one by the truck.
         // Unclaimed bikes likewise, the other way round.
         const long long in_flight = most_busy + 1;
-        const char *since = from > 0 ? "its previous line" : "the start";
+        const std::string since =
+            from > 0 ? message("its previous line (line ", from, ")") : std::string("the start");
         if (get && (slots - val < counts.lo || slots - val > counts.hi + in_flight))
             return message("person ", p, " shows ", val, " free slots at terminal ", i,
-                           ", but since ", since, " (line ", from, ") the terminal held ",
-                           counts.lo, "..", counts.hi, " bikes with at most ", in_flight,
-                           " claims in flight, which allows ",
+                           ", but since ", since, " the terminal held ", counts.lo, "..", counts.hi,
+                           " bikes with at most ", in_flight, " claims in flight, which allows ",
                            std::max(0LL, slots - counts.hi - in_flight), "..", slots - counts.lo);
         if (!get && (val > counts.hi || val < counts.lo - in_flight))
             return message("person ", p, " shows ", val, " unclaimed bikes at terminal ", i,
-                           ", but since ", since, " (line ", from, ") the terminal held ",
-                           counts.lo, "..", counts.hi, " bikes with at most ", in_flight,
-                           " claims in flight, which allows ", std::max(0LL, counts.lo - in_flight),
-                           "..", counts.hi);
+                           ", but since ", since, " the terminal held ", counts.lo, "..", counts.hi,
+                           " bikes with at most ", in_flight, " claims in flight, which allows ",
+                           std::max(0LL, counts.lo - in_flight), "..", counts.hi);
     }
-    return snapshot(i, line.bikes(), line.waiting(), truck_now(i), at,
+    return snapshot(i, line.bikes(), line.waiting(), t, at,
                     message(get ? "(GET) of person " : "(PUT) of person ", p));
 }
 
@@ -332,9 +348,12 @@ Verdict CountModel::stuck(const TraceLine &line, long long at) {
                        " (after its line ", who.announced_at,
                        ") counted as waiting every person there whose move was not done, this "
                        "one included, and a person counts itself only after its STUCK check");
+    // The person's own move comes after this line, so it was not done at
+    // any moment of the window: one take (return) fewer among those pending.
     Range counts{};
     int most_busy = 0;
-    if (!window(i, who.announced_at, at, counts, most_busy))
+    const Range own = empty ? Range{1, 0} : Range{0, -1};
+    if (!window(i, who.announced_at, at, counts, most_busy, own))
         return std::nullopt;
     if (empty && counts.lo > 0)
         return message("person ", p, " is STUCK at terminal ", i,
@@ -376,18 +395,18 @@ Verdict CountModel::silent_pass(int j, long long at, const std::string &what) {
         if (!s.low)
             return passes + message("terminal ", j, " held at least ", slots - 1,
                                     " bikes throughout, so it would have removed some (",
-                                    explain(j), ")");
+                                    explain(j, false), ")");
     } else if (load >= 4) {
         if (!s.two)
             return passes + message("terminal ", j,
                                     " held at most 1 bike throughout, so it would have added "
                                     "some (",
-                                    explain(j), ")");
+                                    explain(j, false), ")");
     } else if (!s.two_after_low) {
         return passes + message("terminal ", j, " never held ", slots - 2,
                                 " bikes or fewer and then 2 or more, so it would have removed "
                                 "or added some (",
-                                explain(j), ")");
+                                explain(j, false), ")");
     }
     (void)at;
     return std::nullopt;
@@ -439,7 +458,7 @@ Verdict CountModel::truck_visit(const TraceLine &line, long long at) {
         if (!possible)
             return message(what, ", but since line ", last_truck_line_,
                            " (the truck's previous line) terminal ", b, " never held as many as ",
-                           params_.slots - 1, " bikes: ", explain(b));
+                           params_.slots - 1, " bikes: ", explain(b, false));
     } else {
         // With S = 2 and at most 3 on board, a count of 1 makes the truck
         // remove; it adds only after reading 0.
@@ -450,7 +469,7 @@ Verdict CountModel::truck_visit(const TraceLine &line, long long at) {
         if (!possible)
             return message(what, ", but since line ", last_truck_line_,
                            " (the truck's previous line) terminal ", b, " never held as few as ",
-                           most, " bikes: ", explain(b));
+                           most, " bikes: ", explain(b, false));
     }
     return std::nullopt;
 }

@@ -139,9 +139,13 @@ class CountModel {
     // The same for any moment since the truck's last line.
     Range truck_since_last_line(int i) const;
     // The range of true counts at i over the moments since line `from`,
-    // and the most persons pending there meanwhile; nothing when the
-    // history kept no longer reaches back that far.
-    bool window(int i, long long from, long long now, Range &counts, int &most_busy);
+    // and the most persons pending there meanwhile; false when the history
+    // kept no longer reaches back that far. `own` shifts the counts for a
+    // pending move known not to be done in the whole window.
+    // `truck_at_end`, when given, bounds the truck's unreported moves at the
+    // line ending the window; they only grow within a visit.
+    bool window(int i, long long from, long long now, Range &counts, int &most_busy,
+                Range own = {0, 0}, const Range *truck_at_end = nullptr);
 
     Verdict normalize(int i, long long at, const std::string &what);
     Verdict oblige(int i, bool adds, long long min, long long at, const std::string &what);
@@ -150,7 +154,9 @@ class CountModel {
     Verdict silent_pass(int j, long long at, const std::string &what);
     void touch_epoch(int j);
     void fold(Terminal &s, Range r, int busy_now);
-    std::string explain(int i) const;
+    // What the trace knows at i, for messages; `with_truck` adds the truck's
+    // visit in progress.
+    std::string explain(int i, bool with_truck = true) const;
 
     Params params_;
     const TerminalLedger &ledger_;
