@@ -12,6 +12,11 @@ namespace {
 // than one to two blocks is not checked.
 constexpr long long kBlock = 256;
 
+// Silent passes checked per line read, and the most saved up: enough for a
+// tour over a million terminals with every line a truck line.
+constexpr long long kPassesPerLine = 64;
+constexpr long long kPassBudgetMost = 1LL << 40;
+
 // The truck never holds more than 4 bikes, so one visit moves at most 4.
 constexpr long long kVisitMost = 4;
 
@@ -22,6 +27,27 @@ long long at_line(long long line) {
 }
 long long before_line(long long line) {
     return 2 * line - 1;
+}
+
+// The line a rule is checked for, in words; built only for a message.
+std::string describe(const TraceLine &l) {
+    switch (l.kind) {
+    case LineKind::Get:
+    case LineKind::Put:
+        return message("person ", l.person(), " arrives at terminal ", l.terminal());
+    case LineKind::LeaveByBike:
+        return message("person ", l.person(), " leaves terminal ", l.terminal(), " by bike");
+    case LineKind::LeaveByFoot:
+        return message("person ", l.person(), " leaves terminal ", l.terminal(), " by foot");
+    case LineKind::TruckRemove:
+        return message("truck removes ", l.moved(), " bikes at terminal ", l.terminal());
+    case LineKind::TruckAdd:
+        return message("truck adds ", l.moved(), " bikes at terminal ", l.terminal());
+    case LineKind::TruckEnd:
+        return "TRUCK end loop";
+    default:
+        return "(DEPOT) line";
+    }
 }
 
 } // namespace
@@ -145,8 +171,8 @@ void CountModel::before_change(int i, long long line) {
     }
 }
 
-Verdict CountModel::after_change(int i, long long line, const std::string &what) {
-    if (auto bad = normalize(i, line, what))
+Verdict CountModel::after_change(int i, long long line, const TraceLine &cause) {
+    if (auto bad = normalize(i, line, cause))
         return bad;
     Terminal &s = terminals_[i];
     touch_epoch(i);
@@ -215,17 +241,15 @@ bool CountModel::window(int i, long long from, long long now, Range &counts, int
     return true;
 }
 
-Verdict CountModel::oblige(int i, bool adds, long long min, long long at, const std::string &what) {
-    (void)what;
+void CountModel::oblige(int i, bool adds, long long min, long long at) {
     if (obligation_.active && obligation_.min >= min)
-        return std::nullopt;
+        return;
     // truck_now(i) lets the visit move only where and in the direction an
     // active obligation allows, so a new one can only raise its minimum.
     obligation_ = {true, i, adds, static_cast<int>(min), at};
-    return std::nullopt;
 }
 
-Verdict CountModel::normalize(int i, long long at, const std::string &what) {
+Verdict CountModel::normalize(int i, long long at, const TraceLine &cause) {
     Terminal &s = terminals_[i];
     const long long base = ledger_.settled(i), slots = params_.slots;
     const Range t = truck_now(i);
@@ -233,15 +257,13 @@ Verdict CountModel::normalize(int i, long long at, const std::string &what) {
     // 0 <= r + t <= S at every moment.
     const long long tl = std::max(t.lo, -r.hi), th = std::min(t.hi, slots - r.lo);
     if (tl > th)
-        return message(what, ", but terminal ", i, " cannot then hold 0..", slots,
+        return message(describe(cause), ", but terminal ", i, " cannot then hold 0..", slots,
                        " bikes: it holds ", std::max(r.lo + t.lo, -999999999LL), "..", r.hi + t.hi,
                        " with ", explain(i));
     if (tl >= 1)
-        if (auto bad = oblige(i, true, tl, at, what))
-            return bad;
+        oblige(i, true, tl, at);
     if (th <= -1)
-        if (auto bad = oblige(i, false, -th, at, what))
-            return bad;
+        oblige(i, false, -th, at);
     // A take needs a bike there, a return a free slot: returns (takes) that
     // must be done for the count to stay in range.
     s.fu = static_cast<int>(std::max<long long>(s.fu, s.fg - th - base));
@@ -249,8 +271,7 @@ Verdict CountModel::normalize(int i, long long at, const std::string &what) {
     return std::nullopt;
 }
 
-Verdict CountModel::snapshot(int i, int bikes, int waiting, Range t, long long at,
-                             const std::string &what) {
+Verdict CountModel::snapshot(int i, int bikes, int waiting, Range t, long long at) {
     Terminal &s = terminals_[i];
     const TerminalTally &tally = ledger_.at(i);
     const long long base = ledger_.settled(i), up = tally.putting, gp = tally.getting;
@@ -269,11 +290,9 @@ Verdict CountModel::snapshot(int i, int bikes, int waiting, Range t, long long a
     s.fu = static_cast<int>(fu);
     s.fg = static_cast<int>(fg);
     if (tl >= 1)
-        if (auto bad = oblige(i, true, tl, at, what))
-            return bad;
+        oblige(i, true, tl, at);
     if (th <= -1)
-        if (auto bad = oblige(i, false, -th, at, what))
-            return bad;
+        oblige(i, false, -th, at);
     // Persons are counted waiting from after their STUCK check until their
     // move is done.
     const long long countable = up + gp - fu - fg;
@@ -316,21 +335,24 @@ Verdict CountModel::person_snapshot(const TraceLine &line, long long at) {
         // parked, takes done but not yet posted, and one by the truck.
         // Unclaimed bikes likewise, the other way round.
         const long long in_flight = most_busy + 1;
-        const std::string since =
-            from > 0 ? message("its previous line (line ", from, ")") : std::string("the start");
+        auto since = [from] {
+            return from > 0 ? message("its previous line (line ", from, ")")
+                            : std::string("the start");
+        };
         if (get && (slots - val < counts.lo || slots - val > counts.hi + in_flight))
             return message("person ", p, " shows ", val, " free slots at terminal ", i,
-                           ", but since ", since, " the terminal held ", counts.lo, "..", counts.hi,
-                           " bikes with at most ", in_flight, " claims in flight, which allows ",
+                           ", but since ", since(), " the terminal held ", counts.lo, "..",
+                           counts.hi, " bikes with at most ", in_flight,
+                           " claims in flight, which allows ",
                            std::max(0LL, slots - counts.hi - in_flight), "..", slots - counts.lo);
         if (!get && (val > counts.hi || val < counts.lo - in_flight))
             return message("person ", p, " shows ", val, " unclaimed bikes at terminal ", i,
-                           ", but since ", since, " the terminal held ", counts.lo, "..", counts.hi,
-                           " bikes with at most ", in_flight, " claims in flight, which allows ",
-                           std::max(0LL, counts.lo - in_flight), "..", counts.hi);
+                           ", but since ", since(), " the terminal held ", counts.lo, "..",
+                           counts.hi, " bikes with at most ", in_flight,
+                           " claims in flight, which allows ", std::max(0LL, counts.lo - in_flight),
+                           "..", counts.hi);
     }
-    return snapshot(i, line.bikes(), line.waiting(), t, at,
-                    message(get ? "(GET) of person " : "(PUT) of person ", p));
+    return snapshot(i, line.bikes(), line.waiting(), t, at);
 }
 
 void CountModel::announced(int person, int i, long long at) {
@@ -383,38 +405,49 @@ Verdict CountModel::person_leaves(const TraceLine &line, long long at) {
     return std::nullopt;
 }
 
-Verdict CountModel::silent_pass(int j, long long at, const std::string &what) {
+Verdict CountModel::silent_pass(int j, const TraceLine &cause) {
     touch_epoch(j);
     const Terminal &s = terminals_[j];
     const int load = truck_.load();
     const long long slots = params_.slots;
-    const std::string passes =
-        message(what, ", so the truck passed terminal ", j, " with no line since line ",
-                last_truck_line_, ", holding ", load, " bikes, but ");
+    auto passes = [&] {
+        return message(describe(cause), ", so the truck passed terminal ", j,
+                       " with no line since line ", last_truck_line_, ", holding ", load,
+                       " bikes, but ");
+    };
     if (load == 0) {
         if (!s.low)
-            return passes + message("terminal ", j, " held at least ", slots - 1,
-                                    " bikes throughout, so it would have removed some (",
-                                    explain(j, false), ")");
+            return passes() + message("terminal ", j, " held at least ", slots - 1,
+                                      " bikes throughout, so it would have removed some (",
+                                      explain(j, false), ")");
     } else if (load >= 4) {
         if (!s.two)
-            return passes + message("terminal ", j,
-                                    " held at most 1 bike throughout, so it would have added "
-                                    "some (",
-                                    explain(j, false), ")");
+            return passes() + message("terminal ", j,
+                                      " held at most 1 bike throughout, so it would have added "
+                                      "some (",
+                                      explain(j, false), ")");
     } else if (!s.two_after_low) {
-        return passes + message("terminal ", j, " never held ", slots - 2,
-                                " bikes or fewer and then 2 or more, so it would have removed "
-                                "or added some (",
-                                explain(j, false), ")");
+        return passes() + message("terminal ", j, " never held ", slots - 2,
+                                  " bikes or fewer and then 2 or more, so it would have removed "
+                                  "or added some (",
+                                  explain(j, false), ")");
     }
-    (void)at;
     return std::nullopt;
 }
 
-Verdict CountModel::silent_passes(int from, int to, long long at, const std::string &what) {
+Verdict CountModel::silent_passes(int from, int to, const TraceLine &cause) {
+    // Linear time whatever the trace: the passes checked are paid for by the
+    // lines read. A run's tours pass a few terminals per line; only a trace
+    // of long tours with almost no lines can run out, and then those passes
+    // go unchecked.
+    if (to < from)
+        return std::nullopt;
+    const long long cost = static_cast<long long>(to) - from + 1;
+    if (cost > pass_budget_)
+        return std::nullopt;
+    pass_budget_ -= cost;
     for (int j = from; j <= to; ++j)
-        if (auto bad = silent_pass(j, at, what))
+        if (auto bad = silent_pass(j, cause))
             return bad;
     return std::nullopt;
 }
@@ -422,11 +455,10 @@ Verdict CountModel::silent_passes(int from, int to, long long at, const std::str
 Verdict CountModel::truck_visit(const TraceLine &line, long long at) {
     const int b = line.terminal(), moved = line.moved();
     const bool adds = line.kind == LineKind::TruckAdd;
-    const char *verb = adds ? "adds" : "removes";
-    const std::string what = message("truck ", verb, " ", moved, " bikes at terminal ", b);
+    (void)at;
     if (obligation_.active &&
         (obligation_.terminal != b || obligation_.adds != adds || moved < obligation_.min))
-        return message(what, ", but since line ", obligation_.since, " terminal ",
+        return message(describe(line), ", but since line ", obligation_.since, " terminal ",
                        obligation_.terminal, " needs the truck's visit in progress to have ",
                        obligation_.adds ? "added" : "removed", " at least ", obligation_.min,
                        " bikes there");
@@ -434,15 +466,15 @@ Verdict CountModel::truck_visit(const TraceLine &line, long long at) {
 
     // Terminals between the previous truck line and this one.
     if (!truck_.tour_open()) {
-        if (auto bad = silent_passes(1, b - 1, at, what))
+        if (auto bad = silent_passes(1, b - 1, line))
             return bad;
     } else if (b > truck_.last_terminal()) {
-        if (auto bad = silent_passes(truck_.last_terminal() + 1, b - 1, at, what))
+        if (auto bad = silent_passes(truck_.last_terminal() + 1, b - 1, line))
             return bad;
     } else {
-        if (auto bad = silent_passes(truck_.last_terminal() + 1, params_.terminals, at, what))
+        if (auto bad = silent_passes(truck_.last_terminal() + 1, params_.terminals, line))
             return bad;
-        if (auto bad = silent_passes(1, b - 1, at, what))
+        if (auto bad = silent_passes(1, b - 1, line))
             return bad;
     }
 
@@ -456,7 +488,7 @@ Verdict CountModel::truck_visit(const TraceLine &line, long long at) {
     if (!adds) {
         const bool possible = (!c.empty() && c.hi >= params_.slots - 1) || s.high_seen >= from;
         if (!possible)
-            return message(what, ", but since line ", last_truck_line_,
+            return message(describe(line), ", but since line ", last_truck_line_,
                            " (the truck's previous line) terminal ", b, " never held as many as ",
                            params_.slots - 1, " bikes: ", explain(b, false));
     } else {
@@ -467,7 +499,7 @@ Verdict CountModel::truck_visit(const TraceLine &line, long long at) {
         const long long seen = two_slots ? s.le_s2_seen : s.le1_seen;
         const bool possible = (!c.empty() && c.lo <= most) || seen >= from;
         if (!possible)
-            return message(what, ", but since line ", last_truck_line_,
+            return message(describe(line), ", but since line ", last_truck_line_,
                            " (the truck's previous line) terminal ", b, " never held as few as ",
                            most, " bikes: ", explain(b, false));
     }
@@ -475,28 +507,30 @@ Verdict CountModel::truck_visit(const TraceLine &line, long long at) {
 }
 
 Verdict CountModel::truck_snapshot(const TraceLine &line, long long at) {
-    return snapshot(line.terminal(), line.bikes(), line.waiting(), Range{0, 0}, at,
-                    message("truck line at terminal ", line.terminal()));
+    return snapshot(line.terminal(), line.bikes(), line.waiting(), Range{0, 0}, at);
 }
 
 Verdict CountModel::truck_elsewhere(const TraceLine &line, long long at) {
-    const std::string what = line.kind == LineKind::TruckEnd ? std::string("TRUCK end loop")
-                                                             : std::string("(DEPOT) line");
+    (void)at;
     if (obligation_.active)
-        return message(what, ", but since line ", obligation_.since, " terminal ",
+        return message(describe(line), ", but since line ", obligation_.since, " terminal ",
                        obligation_.terminal, " needs the truck's visit in progress to have ",
                        obligation_.adds ? "added" : "removed", " at least ", obligation_.min,
                        " bikes there, and no truck line reports that visit");
     if (truck_.tour_open())
-        return silent_passes(truck_.last_terminal() + 1, params_.terminals, at, what);
+        return silent_passes(truck_.last_terminal() + 1, params_.terminals, line);
     if (line.kind != LineKind::TruckEnd)
-        return silent_passes(1, params_.terminals, at, what);
+        return silent_passes(1, params_.terminals, line);
     return std::nullopt;
 }
 
 void CountModel::truck_line_done(long long at) {
     last_truck_line_ = at;
     ++epoch_;
+}
+
+void CountModel::line_read() {
+    pass_budget_ = std::min(pass_budget_ + kPassesPerLine, kPassBudgetMost);
 }
 
 } // namespace tracecheck

@@ -56,7 +56,7 @@ class CountModel {
     // made by the line numbered `line`: before_change first, then the
     // change, then after_change.
     void before_change(int i, long long line);
-    Verdict after_change(int i, long long line, const std::string &what);
+    Verdict after_change(int i, long long line, const TraceLine &cause);
 
     // A (GET) or (PUT) line, before it is recorded: its semaphore value,
     // read since the person's previous line, and its counts, printed under
@@ -83,6 +83,8 @@ class CountModel {
     Verdict truck_elsewhere(const TraceLine &line, long long at);
     // After every truck line: a new window for the truck's tests begins.
     void truck_line_done(long long at);
+    // Every line read earns the work of checking a few silent passes.
+    void line_read();
 
   private:
     struct Range {
@@ -147,11 +149,11 @@ class CountModel {
     bool window(int i, long long from, long long now, Range &counts, int &most_busy,
                 Range own = {0, 0}, const Range *truck_at_end = nullptr);
 
-    Verdict normalize(int i, long long at, const std::string &what);
-    Verdict oblige(int i, bool adds, long long min, long long at, const std::string &what);
-    Verdict snapshot(int i, int bikes, int waiting, Range t, long long at, const std::string &what);
-    Verdict silent_passes(int from, int to, long long at, const std::string &what);
-    Verdict silent_pass(int j, long long at, const std::string &what);
+    Verdict normalize(int i, long long at, const TraceLine &cause);
+    void oblige(int i, bool adds, long long min, long long at);
+    Verdict snapshot(int i, int bikes, int waiting, Range t, long long at);
+    Verdict silent_passes(int from, int to, const TraceLine &cause);
+    Verdict silent_pass(int j, const TraceLine &cause);
     void touch_epoch(int j);
     void fold(Terminal &s, Range r, int busy_now);
     // What the trace knows at i, for messages; `with_truck` adds the truck's
@@ -166,6 +168,7 @@ class CountModel {
     Obligation obligation_;
     long long last_truck_line_ = 0;
     long long epoch_ = 0;
+    long long pass_budget_ = 0;
 };
 
 } // namespace tracecheck

@@ -40,6 +40,7 @@ bool TraceChecker::feed(std::string_view text) {
     if (!ok())
         return false;
     ++line_;
+    model_.line_read();
     auto line = parse_trace_line(text);
     if (!line)
         return fail(line_, "not a trace line: \"" + shown(text) + "\"");
@@ -83,7 +84,7 @@ std::optional<std::string> TraceChecker::check_person(const TraceLine &line) {
             return bad;
         persons_.commit(line, ledger_);
         model_.announced(p, i, line_);
-        bad = model_.after_change(i, line_, message("person ", p, " arrives at terminal ", i));
+        bad = model_.after_change(i, line_, line);
         break;
     case LineKind::StuckEmpty:
     case LineKind::StuckFull:
@@ -95,10 +96,7 @@ std::optional<std::string> TraceChecker::check_person(const TraceLine &line) {
         if ((bad = model_.person_leaves(line, line_)))
             return bad;
         persons_.commit(line, ledger_);
-        bad = model_.after_change(
-            i, line_,
-            message("person ", p, " leaves terminal ", i,
-                    line.kind == LineKind::LeaveByBike ? " by bike" : " by foot"));
+        bad = model_.after_change(i, line_, line);
         break;
     default: // Stop
         persons_.commit(line, ledger_);
@@ -128,7 +126,7 @@ std::optional<std::string> TraceChecker::check_truck(const TraceLine &line) {
     if (auto bad = model_.truck_snapshot(line, line_))
         return bad;
     model_.truck_line_done(line_);
-    return model_.after_change(i, line_, message("truck line at terminal ", i));
+    return model_.after_change(i, line_, line);
 }
 
 bool TraceChecker::finish(bool newline_at_end) {
