@@ -7,14 +7,12 @@
 // Runs wait on sleeps far more than they compute, so each test keeps a few
 // children running at once.
 #include "run_program.h"
-#include "trace_checker.h"
+#include "trace_proof.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,14 +35,6 @@ void PrintTo(const Batch &b, std::ostream *os) {
 
 constexpr int kChildrenAtOnce = 4;
 
-// The lines up to and around line `at` of a rejected trace.
-std::string context(const std::vector<std::string> &lines, long long at) {
-    std::string out;
-    for (long long k = std::max(1LL, at - 12); k <= at && k <= (long long)lines.size(); ++k)
-        out += std::to_string(k) + ": " + lines[k - 1] + "\n";
-    return out;
-}
-
 // Runs the simulator once and checks its trace; an empty string if both went
 // well, otherwise what went wrong.
 std::string run_and_check(const Params &p) {
@@ -56,16 +46,7 @@ std::string run_and_check(const Params &p) {
         return "the simulator did not finish";
     if (!run.exited || run.status != 0)
         return "the simulator failed: " + run.err;
-    std::vector<std::string> lines = split_lines(run.out);
-    TraceChecker checker(p);
-    for (const std::string &line : lines)
-        if (!checker.feed(line))
-            break;
-    if (checker.finish(!run.out.empty() && run.out.back() == '\n'))
-        return "";
-    long long at = 0;
-    std::sscanf(checker.violation().c_str(), "line %lld:", &at);
-    return checker.violation() + "\n" + context(lines, at);
+    return trace_violation(p, run.out);
 }
 
 class RealRuns : public testing::TestWithParam<Batch> {};
