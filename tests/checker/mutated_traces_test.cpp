@@ -42,16 +42,19 @@ void PrintTo(const Fault &f, std::ostream *os) {
 
 class MutatedTrace : public testing::TestWithParam<Fault> {};
 
-TEST_P(MutatedTrace, IsRejectedAtTheFaultyLine) {
-    const Fault &fault = GetParam();
-    std::vector<std::string> lines = small_trace();
+// Puts the fault into the trace and expects it caught where and why it says.
+void expect_caught(const Params &params, std::vector<std::string> lines, const Fault &fault) {
     for (const Edit &edit : fault.edits)
         edit.apply(lines);
-    TraceChecker checker = check_lines(kSmallParams, lines);
+    TraceChecker checker = check_lines(params, lines);
     ASSERT_FALSE(checker.ok());
     std::string prefix = "line " + std::to_string(fault.line) + ": ";
     EXPECT_EQ(checker.violation().rfind(prefix, 0), 0u) << checker.violation();
     EXPECT_NE(checker.violation().find(fault.says), std::string::npos) << checker.violation();
+}
+
+TEST_P(MutatedTrace, IsRejectedAtTheFaultyLine) {
+    expect_caught(kSmallParams, small_trace(), GetParam());
 }
 
 using E = Edit;
@@ -287,15 +290,7 @@ INSTANTIATE_TEST_SUITE_P(OneFault, MutatedTrace, testing::ValuesIn(kFaults),
 class MutatedTwoSlotTrace : public testing::TestWithParam<Fault> {};
 
 TEST_P(MutatedTwoSlotTrace, IsRejectedAtTheFaultyLine) {
-    const Fault &fault = GetParam();
-    std::vector<std::string> lines = two_slot_trace();
-    for (const Edit &edit : fault.edits)
-        edit.apply(lines);
-    TraceChecker checker = check_lines(kTwoSlotParams, lines);
-    ASSERT_FALSE(checker.ok());
-    std::string prefix = "line " + std::to_string(fault.line) + ": ";
-    EXPECT_EQ(checker.violation().rfind(prefix, 0), 0u) << checker.violation();
-    EXPECT_NE(checker.violation().find(fault.says), std::string::npos) << checker.violation();
+    expect_caught(kTwoSlotParams, two_slot_trace(), GetParam());
 }
 
 const Fault kTwoSlotFaults[] = {

@@ -114,19 +114,36 @@ void CountModel::fold(Terminal &s, Range r, int busy_now) {
     s.cur_block_busy = std::max(s.cur_block_busy, busy_now);
 }
 
+void CountModel::note_range(Terminal &s, Range r, long long moment, bool in_window) const {
+    const long long slots = params_.slots;
+    const long long lo = std::max(0LL, r.lo), hi = std::min(slots, r.hi);
+    if (lo > hi)
+        return;
+    if (moment >= 0) {
+        if (hi >= slots - 1)
+            s.high_seen = moment;
+        if (lo <= 1)
+            s.le1_seen = moment;
+        if (lo <= slots - 2)
+            s.le_s2_seen = moment;
+    }
+    if (in_window) {
+        const bool two = hi >= 2;
+        s.low = s.low || lo <= slots - 2;
+        s.two = s.two || two;
+        s.two_after_low = s.two_after_low || (s.low && two);
+    }
+}
+
 void CountModel::touch_epoch(int j) {
     Terminal &s = terminals_[j];
     if (s.epoch == epoch_)
         return;
+    // The window since the truck's last line starts with the range that
+    // lasted until then.
     s.epoch = epoch_;
     s.low = s.two = s.two_after_low = false;
-    Range r = raw(j);
-    long long lo = std::max(0LL, r.lo), hi = std::min<long long>(params_.slots, r.hi);
-    if (lo > hi)
-        return;
-    s.low = lo <= params_.slots - 2;
-    s.two = hi >= 2;
-    s.two_after_low = s.low && s.two;
+    note_range(s, raw(j), -1, true);
 }
 
 namespace {
@@ -159,16 +176,7 @@ void CountModel::before_change(int i, long long line) {
     }
     s.prev = r;
     s.prev_busy = busy(i);
-    Clipped c{std::max(0LL, r.lo), std::min<long long>(params_.slots, r.hi)};
-    if (!c.empty()) {
-        const long long moment = before_line(line);
-        if (c.hi >= params_.slots - 1)
-            s.high_seen = moment;
-        if (c.lo <= 1)
-            s.le1_seen = moment;
-        if (c.lo <= params_.slots - 2)
-            s.le_s2_seen = moment;
-    }
+    note_range(s, r, before_line(line), false);
 }
 
 Verdict CountModel::after_change(int i, long long line, const TraceLine &cause) {
@@ -180,20 +188,7 @@ Verdict CountModel::after_change(int i, long long line, const TraceLine &cause) 
     s.prev_changed_at = s.changed_at;
     s.changed_at = line;
     fold(s, r, busy(i));
-    Clipped c{std::max(0LL, r.lo), std::min<long long>(params_.slots, r.hi)};
-    if (!c.empty()) {
-        const long long moment = at_line(line);
-        if (c.hi >= params_.slots - 1)
-            s.high_seen = moment;
-        if (c.lo <= 1)
-            s.le1_seen = moment;
-        if (c.lo <= params_.slots - 2)
-            s.le_s2_seen = moment;
-        const bool low = c.lo <= params_.slots - 2, two = c.hi >= 2;
-        s.low = s.low || low;
-        s.two = s.two || two;
-        s.two_after_low = s.two_after_low || (s.low && two);
-    }
+    note_range(s, r, at_line(line), true);
     return std::nullopt;
 }
 

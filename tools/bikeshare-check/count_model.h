@@ -155,6 +155,10 @@ class CountModel {
     Verdict silent_passes(int from, int to, const TraceLine &cause);
     Verdict silent_pass(int j, const TraceLine &cause);
     void touch_epoch(int j);
+    // Records that the counts `r` were possible at `moment` (none if
+    // negative) and, if `in_window`, in the window since the truck's last
+    // line.
+    void note_range(Terminal &s, Range r, long long moment, bool in_window) const;
     void fold(Terminal &s, Range r, int busy_now);
     // What the trace knows at i, for messages; `with_truck` adds the truck's
     // visit in progress.

@@ -7,14 +7,14 @@
 // lines before it, then recorded; the first line that breaks a rule is the
 // verdict and nothing after it is looked at.
 //
-// Figures printed while a terminal's lock is held ((GET), (PUT) and truck
-// terminal lines) must agree with the moves around them. Every move at a
-// terminal happens under that lock, between the mover's announcement and its
-// "leaves" line (or, for the truck, before its own line), so when such a line
-// is printed every move reported earlier is done, and the only moves that
-// may or may not be done are the announced ones and the truck's visit in
-// progress. The bike count must lie within what those allow, and the persons
-// waiting cannot exceed the persons announced there.
+// What each terminal's count can have been at every moment is kept by the
+// CountModel (count_model.h): lines printed under a terminal's lock show the
+// count at one moment, every move happens between the mover's announcement
+// and its "leaves" line (or, for the truck, between its previous line and
+// its own), and the count stays within 0..S throughout. Moves only the
+// truck's visit in progress can explain are owed by its next line; the
+// truck's threshold tests, its silent passes, STUCK lines, persons waiting
+// and semaphore values must fit the counts possible when they were read.
 #pragma once
 
 #include "check_params.h"
