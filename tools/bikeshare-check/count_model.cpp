@@ -33,6 +33,7 @@ long long before_line(long long line) {
 std::string describe(const TraceLine &l) {
     switch (l.kind) {
     case LineKind::Get:
+        return message("person ", l.person(), " starts from terminal ", l.terminal());
     case LineKind::Put:
         return message("person ", l.person(), " arrives at terminal ", l.terminal());
     case LineKind::LeaveByBike:
