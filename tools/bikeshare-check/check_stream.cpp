@@ -18,6 +18,13 @@ StreamVerdict check_stream(const Params &params, int fd) {
         }
         if (status == LineReader::Status::End)
             break;
+        if (status == LineReader::Status::TooLong) {
+            // The checker rejects it as it would any text that is not a
+            // trace line, and the reader has stopped: nothing follows it.
+            static_assert(LineReader::max_length >= kMaxTraceLineLength);
+            verdict.checker.feed(line);
+            break;
+        }
         last_newline = newline;
         if (!verdict.checker.feed(line))
             break;

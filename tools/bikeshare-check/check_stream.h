@@ -17,7 +17,8 @@ struct StreamVerdict {
     int read_errno = 0;
 };
 
-// Reads `fd` to its end (or to the first violation) and checks every line.
+// Reads `fd` to its end (or to the first violation, or to a line longer
+// than any trace line) and checks every line.
 StreamVerdict check_stream(const Params &params, int fd);
 
 } // namespace tracecheck
