@@ -1,14 +1,18 @@
 #include "checker_fit.h"
 
+#include "count_model.h"
 #include "person_rules.h"
 #include "terminal_ledger.h"
+
+namespace tracecheck {
 
 unsigned long long checker_record_bytes(const Params &params) {
     // The ledger has a slot for the depot too, unused, so that terminal
     // numbers index it directly.
     const unsigned long long terminals = static_cast<unsigned long long>(params.terminals) + 1;
     const unsigned long long persons = static_cast<unsigned long long>(params.persons);
-    return terminals * sizeof(TerminalTally) + persons * PersonRules::bytes_per_person();
+    return terminals * (sizeof(TerminalTally) + CountModel::bytes_per_terminal()) +
+           persons * (PersonRules::bytes_per_person() + CountModel::bytes_per_person());
 }
 
 std::string checker_fit_refusal(const Params &params,
@@ -22,3 +26,5 @@ std::string checker_fit_refusal(const Params &params,
     return "TERMINALS " + std::to_string(params.terminals) + " and PERSONS " +
            std::to_string(params.persons) + " " + shortfall;
 }
+
+} // namespace tracecheck

@@ -52,6 +52,11 @@ class CountModel {
   public:
     CountModel(const Params &params, const TerminalLedger &ledger, const TruckRules &truck);
 
+    // What the model allocates per terminal (the depot's slot included) and
+    // per person, for the memory check made before a trace is read.
+    static std::size_t bytes_per_terminal() { return sizeof(Terminal); }
+    static std::size_t bytes_per_person() { return sizeof(Person); }
+
     // Around every change of the ledger or the truck's replay at terminal i
     // made by the line numbered `line`: before_change first, then the
     // change, then after_change.

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using tracecheck::check_stream;
+using tracecheck::checker_fit_refusal;
 using tracecheck::format_summary;
 using tracecheck::parse_params;
 using tracecheck::StreamVerdict;
