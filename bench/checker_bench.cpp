@@ -14,6 +14,8 @@
 #include <cstring>
 #include <unistd.h>
 
+using namespace tracecheck;
+
 namespace {
 
 // 100 persons making 2500 trips over 10 terminals of 10 slots: 4 lines per

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <malloc.h>
 
+using namespace tracecheck;
+
 namespace {
 
 using machine_limits::Limit;

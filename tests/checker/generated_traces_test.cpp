@@ -9,6 +9,8 @@
 
 #include <sstream>
 
+using namespace tracecheck;
+
 namespace {
 
 TraceChecker check_text(const Params &params, const std::string &text) {

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace tracecheck;
+
 namespace {
 
 // A temporary file holding `text`, opened for reading.

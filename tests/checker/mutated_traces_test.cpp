@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tracecheck;
+
 namespace {
 
 TEST(SmallTrace, IsAcceptedWithItsCounts) {
@@ -29,7 +31,7 @@ TEST(SmallTrace, IsAcceptedWithItsCounts) {
 
 struct Fault {
     const char *name;
-    Edit edit;
+    std::vector<Edit> edits;
     long long line;   // where the checker must stop
     const char *says; // part of the reason it must give
 };
@@ -40,15 +42,19 @@ void PrintTo(const Fault &f, std::ostream *os) {
 
 class MutatedTrace : public testing::TestWithParam<Fault> {};
 
-TEST_P(MutatedTrace, IsRejectedAtTheFaultyLine) {
-    const Fault &fault = GetParam();
-    std::vector<std::string> lines = small_trace();
-    fault.edit.apply(lines);
-    TraceChecker checker = check_lines(kSmallParams, lines);
+// Puts the fault into the trace and expects it caught where and why it says.
+void expect_caught(const Params &params, std::vector<std::string> lines, const Fault &fault) {
+    for (const Edit &edit : fault.edits)
+        edit.apply(lines);
+    TraceChecker checker = check_lines(params, lines);
     ASSERT_FALSE(checker.ok());
     std::string prefix = "line " + std::to_string(fault.line) + ": ";
     EXPECT_EQ(checker.violation().rfind(prefix, 0), 0u) << checker.violation();
     EXPECT_NE(checker.violation().find(fault.says), std::string::npos) << checker.violation();
+}
+
+TEST_P(MutatedTrace, IsRejectedAtTheFaultyLine) {
+    expect_caught(kSmallParams, small_trace(), GetParam());
 }
 
 using E = Edit;
@@ -56,189 +62,365 @@ using E = Edit;
 const Fault kFaults[] = {
     // The faults every checker of these traces must catch.
     {"WrongTotal",
-     {E::Replace, 46, "total number of bikes in town: 7, in depot: 0, in truck: 1, total: 9"},
+     {{E::Replace, 46, "total number of bikes in town: 7, in depot: 0, in truck: 1, total: 9"}},
      46,
      "total of 9, expected 8"},
-    {"MissingStopLine", {E::Erase, 36}, 40, "TRUCK end loop before person 1 stops"},
+    {"MissingStopLine", {{E::Erase, 36}}, 40, "TRUCK end loop before person 1 stops"},
     {"TruckLoadAboveFour",
-     {E::Replace, 13,
-      "truck removes 3 bikes at terminal 3 (1 bikes, 1 persons waiting, 5 left in truck)"},
+     {{E::Replace, 13,
+       "truck removes 3 bikes at terminal 3 (1 bikes, 1 persons waiting, 5 left in truck)"}},
      13,
      "never holds more than 4"},
     {"RideBackToTheTerminalJustLeft",
-     {E::Replace, 29,
-      "(PUT) person 0 arrives at terminal 3 (0 spokz, 0 persons waiting, semBikeFree_val : 0)"},
+     {{E::Replace, 29,
+       "(PUT) person 0 arrives at terminal 3 (0 spokz, 0 persons waiting, semBikeFree_val : 0)"}},
      29,
      "the terminal it just left by bike"},
     {"CountAboveSlots",
-     {E::Replace, 19,
-      "(GET) person 0 starts from terminal 3 (5 spokz, 0 persons waiting, semslotsFree_val : 2)"},
+     {{E::Replace, 19,
+       "(GET) person 0 starts from terminal 3 (5 spokz, 0 persons waiting, semslotsFree_val : 2)"}},
      19,
      "5 bikes, outside 0..4"},
     {"NotALineForm",
-     {E::Replace, 22, "person 1 leaves terminal 3 by  bike"},
+     {{E::Replace, 22, "person 1 leaves terminal 3 by  bike"}},
      22,
      "not a trace line"},
-    {"ReportLinesOutOfOrder", {E::Swap, 43, "", 44}, 43, "report line for terminal 2"},
+    {"ReportLinesOutOfOrder", {{E::Swap, 43, "", 44}}, 43, "report line for terminal 2"},
     {"FinalCountOffByOne",
-     {E::Replace, 45, "Terminal 3 contains 3 bikes"},
+     {{E::Replace, 45, "Terminal 3 contains 3 bikes"}},
      45,
      "contains 3 bikes, expected 2"},
     {"DepotLineWithPersonsWaiting",
-     {E::Replace, 15,
-      "(DEPOT) truck deposit 2 bikes at terminal 0 (2 bikes, 1 persons waiting, 2 left in truck)"},
+     {{E::Replace, 15,
+       "(DEPOT) truck deposit 2 bikes at terminal 0 (2 bikes, 1 persons waiting, 2 left in "
+       "truck)"}},
      15,
      "persons never use the depot"},
-    {"LineAfterTheTotal", {E::Insert, 47, "person 0 stops"}, 47, "after the total line"},
+    {"LineAfterTheTotal", {{E::Insert, 47, "person 0 stops"}}, 47, "after the total line"},
     {"ExtraTrip",
-     {E::Insert, 31,
-      "(GET) person 0 starts from terminal 1 (3 spokz, 0 persons waiting, semslotsFree_val : 1)"},
+     {{E::Insert, 31,
+       "(GET) person 0 starts from terminal 1 (3 spokz, 0 persons waiting, semslotsFree_val : 1)"}},
      31,
      "starts trip 3 but makes exactly 2"},
 
     // A person's own sequence.
     {"UnknownPerson",
-     {E::Replace, 1,
-      "(GET) person 3 starts from terminal 1 (2 spokz, 0 persons waiting, semslotsFree_val : 2)"},
+     {{E::Replace, 1,
+       "(GET) person 3 starts from terminal 1 (2 spokz, 0 persons waiting, semslotsFree_val : 2)"}},
      1,
      "person 3 does not exist"},
     {"TerminalOutsideTheNetwork",
-     {E::Replace, 5,
-      "(PUT) person 0 arrives at terminal 4 (2 spokz, 0 persons waiting, semBikeFree_val : 2)"},
+     {{E::Replace, 5,
+       "(PUT) person 0 arrives at terminal 4 (2 spokz, 0 persons waiting, semBikeFree_val : 2)"}},
      5,
      "street terminals are 1..3"},
     {"LeavesAnotherTerminalByBike",
-     {E::Replace, 3, "person 0 leaves terminal 2 by bike"},
+     {{E::Replace, 3, "person 0 leaves terminal 2 by bike"}},
      3,
      "expected \"person 0 leaves terminal 1 by bike\""},
     {"StartsWhereItDidNotArrive",
-     {E::Replace, 23,
-      "(GET) person 2 starts from terminal 2 (1 spokz, 0 persons waiting, semslotsFree_val : 3)"},
+     {{E::Replace, 23,
+       "(GET) person 2 starts from terminal 2 (1 spokz, 0 persons waiting, semslotsFree_val : 3)"}},
      23,
      "its last trip ended at terminal 3"},
     {"SecondStuckLineInOneWait",
-     {E::Insert, 13, "person 2 is STUCK at terminal 3: rack full : 4 bikes"},
+     {{E::Insert, 13, "person 2 is STUCK at terminal 3: rack full : 4 bikes"}},
      13,
      "a second STUCK line"},
     {"StuckEmptyWhileArriving",
-     {E::Replace, 12, "person 2 is STUCK at terminal 3: rack empty : 4 bikes"},
+     {{E::Replace, 12, "person 2 is STUCK at terminal 3: rack empty : 4 bikes"}},
      12,
      "expected \"person 2 leaves terminal 3 by foot\""},
-    {"StopsTooEarly", {E::Insert, 15, "person 2 stops"}, 15, "stops after 1 of 2 trips"},
+    {"StopsTooEarly", {{E::Insert, 15, "person 2 stops"}}, 15, "stops after 1 of 2 trips"},
     {"LineAfterItsStop",
-     {E::Insert, 32,
-      "(GET) person 0 starts from terminal 1 (3 spokz, 0 persons waiting, semslotsFree_val : 1)"},
+     {{E::Insert, 32,
+       "(GET) person 0 starts from terminal 1 (3 spokz, 0 persons waiting, semslotsFree_val : 1)"}},
      32,
      "after its stop line"},
-    {"TraceEndsBeforeTruckEnds", {E::Truncate, 40}, 41, "ends before TRUCK end loop"},
-    {"TraceEndsMidTrip", {E::Truncate, 38}, 39, "person 2 has made 1 of 2 trips"},
+    {"TraceEndsBeforeTruckEnds", {{E::Truncate, 40}}, 41, "ends before TRUCK end loop"},
+    {"TraceEndsMidTrip", {{E::Truncate, 38}}, 39, "person 2 has made 1 of 2 trips"},
 
     // The truck's and the depot's replay, and its tours.
     {"TruckAddsMoreThanItHolds",
-     {E::Replace, 16,
-      "truck adds 3 bikes at terminal 1 (3 bikes, 0 persons waiting, -1 left in truck)"},
+     {{E::Replace, 16,
+       "truck adds 3 bikes at terminal 1 (3 bikes, 0 persons waiting, -1 left in truck)"}},
      16,
      "adds 3 bikes holding only 2"},
     {"TruckVisitOutsideTheNetwork",
-     {E::Replace, 16,
-      "truck adds 2 bikes at terminal 4 (2 bikes, 0 persons waiting, 0 left in truck)"},
+     {{E::Replace, 16,
+       "truck adds 2 bikes at terminal 4 (2 bikes, 0 persons waiting, 0 left in truck)"}},
      16,
      "its tours visit terminals 1..3"},
     {"TruckLoadNotReplayed",
-     {E::Replace, 17,
-      "truck removes 1 bikes at terminal 3 (2 bikes, 0 persons waiting, 2 left in truck)"},
+     {{E::Replace, 17,
+       "truck removes 1 bikes at terminal 3 (2 bikes, 0 persons waiting, 2 left in truck)"}},
      17,
      "2 left in truck, expected 1"},
     {"NegativeMove",
-     {E::Replace, 17,
-      "truck removes -1 bikes at terminal 3 (4 bikes, 0 persons waiting, -1 left in truck)"},
+     {{E::Replace, 17,
+       "truck removes -1 bikes at terminal 3 (4 bikes, 0 persons waiting, -1 left in truck)"}},
      17,
      "never negative"},
-    {"NewTourWithoutItsDeposit", {E::Erase, 15}, 15, "would have deposited"},
-    {"NewTourWithoutItsGet", {E::Erase, 18}, 24, "would have got"},
+    {"NewTourWithoutItsDeposit", {{E::Erase, 15}}, 15, "would have deposited"},
+    {"NewTourWithoutItsGet", {{E::Erase, 18}}, 24, "would have got"},
     {"TruckEndsWithoutItsDeposit",
-     {E::Replace, 37,
-      "truck removes 3 bikes at terminal 2 (0 bikes, 0 persons waiting, 3 left in truck)"},
+     {{E::Replace, 37,
+       "truck removes 3 bikes at terminal 2 (0 bikes, 0 persons waiting, 3 left in truck)"}},
      41,
      "would have deposited"},
     {"DepotLineAtAStreetTerminal",
-     {E::Replace, 18,
-      "(DEPOT) truck gets 1 bikes at terminal 1 (1 bikes, 0 persons waiting, 2 left in truck)"},
+     {{E::Replace, 18,
+       "(DEPOT) truck gets 1 bikes at terminal 1 (1 bikes, 0 persons waiting, 2 left in truck)"}},
      18,
      "the depot is terminal 0"},
     {"DepotCountNotReplayed",
-     {E::Replace, 18,
-      "(DEPOT) truck gets 1 bikes at terminal 0 (2 bikes, 0 persons waiting, 2 left in truck)"},
+     {{E::Replace, 18,
+       "(DEPOT) truck gets 1 bikes at terminal 0 (2 bikes, 0 persons waiting, 2 left in truck)"}},
      18,
      "depot shows 2 bikes, expected 1"},
     {"DepositLeavesThree",
-     {E::Replace, 15,
-      "(DEPOT) truck deposit 1 bikes at terminal 0 (1 bikes, 0 persons waiting, 3 left in truck)"},
+     {{E::Replace, 15,
+       "(DEPOT) truck deposit 1 bikes at terminal 0 (1 bikes, 0 persons waiting, 3 left in "
+       "truck)"}},
      15,
      "a deposit leaves exactly 2"},
     {"GetWithTwoOnBoard",
-     {E::Insert, 16,
-      "(DEPOT) truck gets 1 bikes at terminal 0 (1 bikes, 0 persons waiting, 3 left in truck)"},
+     {{E::Insert, 16,
+       "(DEPOT) truck gets 1 bikes at terminal 0 (1 bikes, 0 persons waiting, 3 left in truck)"}},
      16,
      "it gets only with at most 1 on board"},
     {"DepotLineMovingNothing",
-     {E::Replace, 28,
-      "(DEPOT) truck gets 0 bikes at terminal 0 (1 bikes, 0 persons waiting, 0 left in truck)"},
+     {{E::Replace, 28,
+       "(DEPOT) truck gets 0 bikes at terminal 0 (1 bikes, 0 persons waiting, 0 left in truck)"}},
      28,
      "moves at least 1"},
 
     // Counts printed under a terminal's lock.
     {"MoreWaitingThanAnnounced",
-     {E::Replace, 6,
-      "(PUT) person 1 arrives at terminal 3 (2 spokz, 2 persons waiting, semBikeFree_val : 2)"},
+     {{E::Replace, 6,
+       "(PUT) person 1 arrives at terminal 3 (2 spokz, 2 persons waiting, semBikeFree_val : 2)"}},
      6,
      "only 1 persons have announced"},
     {"TruckLineCountDisagreesWithMoves",
-     {E::Replace, 17,
-      "truck removes 1 bikes at terminal 3 (3 bikes, 0 persons waiting, 1 left in truck)"},
+     {{E::Replace, 17,
+       "truck removes 1 bikes at terminal 3 (3 bikes, 0 persons waiting, 1 left in truck)"}},
      17,
      "allows 2..2"},
     {"PersonSeesBikesNobodyBrought",
-     {E::Insert, 14,
-      "(GET) person 0 starts from terminal 3 (4 spokz, 0 persons waiting, semslotsFree_val : 0)"},
+     {{E::Insert, 14,
+       "(GET) person 0 starts from terminal 3 (4 spokz, 0 persons waiting, semslotsFree_val : 0)"}},
      14,
      "allows 2..3"},
     {"PersonMissesBikesStillThere",
-     {E::Insert, 14,
-      "(GET) person 0 starts from terminal 3 (1 spokz, 0 persons waiting, semslotsFree_val : 3)"},
+     {{E::Insert, 14,
+       "(GET) person 0 starts from terminal 3 (1 spokz, 0 persons waiting, semslotsFree_val : 3)"}},
      14,
      "allows 2..3"},
     {"SemaphoreAboveSlots",
-     {E::Replace, 9,
-      "(GET) person 2 starts from terminal 1 (1 spokz, 0 persons waiting, semslotsFree_val : 5)"},
+     {{E::Replace, 9,
+       "(GET) person 2 starts from terminal 1 (1 spokz, 0 persons waiting, semslotsFree_val : 5)"}},
      9,
      "semaphore value 5"},
 
     // The end of the run and the report.
     {"ReportBeforeTruckEnds",
-     {E::Insert, 41, "***************** CYCLING TERMINATED ***************"},
+     {{E::Insert, 41, "***************** CYCLING TERMINATED ***************"}},
      41,
      "before TRUCK end loop"},
-    {"SecondTruckEnd", {E::Insert, 42, "TRUCK end loop"}, 42, "a second TRUCK end loop"},
+    {"SecondTruckEnd", {{E::Insert, 42, "TRUCK end loop"}}, 42, "a second TRUCK end loop"},
     {"TruckLineAfterItsEnd",
-     {E::Insert, 42,
-      "truck adds 1 bikes at terminal 1 (4 bikes, 0 persons waiting, 0 left in truck)"},
+     {{E::Insert, 42,
+       "truck adds 1 bikes at terminal 1 (4 bikes, 0 persons waiting, 0 left in truck)"}},
      42,
      "truck line after TRUCK end loop"},
-    {"TotalBeforeTheLastTerminal", {E::Erase, 45}, 45, "out of order"},
+    {"TotalBeforeTheLastTerminal", {{E::Erase, 45}}, 45, "out of order"},
     {"TerminalLinesDoNotAddUp",
-     {E::Replace, 46, "total number of bikes in town: 6, in depot: 0, in truck: 1, total: 7"},
+     {{E::Replace, 46, "total number of bikes in town: 6, in depot: 0, in truck: 1, total: 7"}},
      46,
      "terminal lines add up to 7"},
     {"DepotAndTruckSwapped",
-     {E::Replace, 46, "total number of bikes in town: 7, in depot: 1, in truck: 0, total: 8"},
+     {{E::Replace, 46, "total number of bikes in town: 7, in depot: 1, in truck: 0, total: 8"}},
      46,
      "1 bikes in the depot, expected 0"},
-    {"ReportCutShort", {E::Erase, 46}, 46, "ends before the total line"},
+    {"ReportCutShort", {{E::Erase, 46}}, 46, "ends before the total line"},
+
+    // True counts stay in 0..S, and a move not yet reported can only be the
+    // truck's visit in progress, which its next line must report.
+    {"TakeOnlyATruckVisitElsewhereCouldExplain",
+     {{E::Move, 27, "", 25}},
+     26,
+     "since line 25 terminal 3 needs the truck's visit in progress to have added at least 1"},
+    {"ReportCountBelowZero",
+     {{E::Replace, 45, "Terminal 3 contains -1 bikes"}},
+     45,
+     "contains -1 bikes, outside 0..4"},
+
+    // The truck's tests.
+    {"RemovesWhereTheCountNeverReachedSlotsLessOne",
+     {{E::Move, 37, "", 34}},
+     34,
+     "since line 33 (the truck's previous line) terminal 2 never held as many as 3 bikes"},
+    {"RemovesNothingBelowTheThreshold",
+     {{E::Insert, 34,
+       "truck removes 0 bikes at terminal 3 (2 bikes, 0 persons waiting, 0 left in truck)"}},
+     34,
+     "terminal 3 never held as many as 3 bikes"},
+    {"AddsNothingAboveTheThreshold",
+     {{E::Insert, 38,
+       "truck adds 0 bikes at terminal 3 (2 bikes, 0 persons waiting, 1 left in truck)"}},
+     38,
+     "terminal 3 never held as few as 1 bikes"},
+
+    // Persons waiting.
+    {"WaitingAfterTheCountShowsItsTakeDone",
+     {{E::Replace, 26,
+       "truck adds 1 bikes at terminal 3 (0 bikes, 1 persons waiting, 0 left in truck)"}},
+     26,
+     "at least 1 have already moved their bike, as the count shows, so at most 0"},
+    {"StuckAfterALineCountedItWaiting",
+     {{E::Move, 24, "", 26}},
+     26,
+     "line 25 (after its line 23) counted as waiting every person there"},
 };
 
 INSTANTIATE_TEST_SUITE_P(OneFault, MutatedTrace, testing::ValuesIn(kFaults),
                          [](const testing::TestParamInfo<Fault> &info) { return info.param.name; });
+
+// The same over the two-slot run, where the truck's every pass is forced.
+class MutatedTwoSlotTrace : public testing::TestWithParam<Fault> {};
+
+TEST_P(MutatedTwoSlotTrace, IsRejectedAtTheFaultyLine) {
+    expect_caught(kTwoSlotParams, two_slot_trace(), GetParam());
+}
+
+const Fault kTwoSlotFaults[] = {
+    // No truck line ever brings the bike taken at terminal 1.
+    {"TakeFromARackNoTruckFills",
+     {{E::Erase, 2},
+      {E::Erase, 2},
+      {E::Replace, 3,
+       "(PUT) person 0 arrives at terminal 2 (0 spokz, 0 persons waiting, semBikeFree_val : 0)"},
+      {E::Replace, 8, "Terminal 1 contains -1 bikes"},
+      {E::Replace, 9, "Terminal 2 contains 1 bikes"},
+      {E::Replace, 10, "total number of bikes in town: 0, in depot: 0, in truck: 2, total: 2"}},
+     6,
+     "since line 2 terminal 1 needs the truck's visit in progress to have added at least 1"},
+    {"CountOnlyALaterTruckMoveExplains",
+     {{E::Move, 4, "", 2}},
+     3,
+     "terminal 1 shows 1 bikes, but the trace allows 0..0"},
+    // Without its line at terminal 2 the truck passed it holding 1 bike: it
+    // would have added there unless the count went from 0 to 2 meanwhile.
+    {"SilentPassWhereTheTruckWouldAdd",
+     {{E::Erase, 3},
+      {E::Replace, 4,
+       "(PUT) person 0 arrives at terminal 2 (0 spokz, 0 persons waiting, semBikeFree_val : 0)"},
+      {E::Replace, 10, "Terminal 2 contains 1 bikes"},
+      {E::Replace, 11, "total number of bikes in town: 1, in depot: 0, in truck: 1, total: 2"}},
+     7,
+     "the truck passed terminal 2 with no line since line 2, holding 1 bikes"},
+    {"StuckAfterTheTruckCountedItWaiting",
+     {{E::Insert, 3, "person 0 is STUCK at terminal 1: rack empty : 0 bikes"}},
+     3,
+     "line 2 (after its line 1) counted as waiting"},
+    {"StuckAtARackNeverFull",
+     {{E::Insert, 6, "person 0 is STUCK at terminal 2: rack full : 2 bikes"}},
+     6,
+     "rack full, but since its line 5 the terminal held at most 1 bikes of 2"},
+    {"FreeSlotsNoClaimExplains",
+     {{E::Replace, 1,
+       "(GET) person 0 starts from terminal 1 (0 spokz, 0 persons waiting, semslotsFree_val : 0)"}},
+     1,
+     "shows 0 free slots at terminal 1, but since the start"},
+    {"MoreUnclaimedBikesThanParked",
+     {{E::Replace, 5,
+       "(PUT) person 0 arrives at terminal 2 (1 spokz, 0 persons waiting, semBikeFree_val : 2)"}},
+     5,
+     "shows 2 unclaimed bikes at terminal 2, but since its previous line (line 4)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(OneFault, MutatedTwoSlotTrace, testing::ValuesIn(kTwoSlotFaults),
+                         [](const testing::TestParamInfo<Fault> &info) { return info.param.name; });
+
+// Changes that keep a trace possible, each close to a fault above: a run of
+// the program can print them, so they must pass.
+struct Variant {
+    const char *name;
+    bool two_slot; // of two_slot_trace(), else of small_trace()
+    std::vector<Edit> edits;
+};
+
+void PrintTo(const Variant &v, std::ostream *os) {
+    *os << v.name;
+}
+
+class PossibleVariant : public testing::TestWithParam<Variant> {};
+
+TEST_P(PossibleVariant, IsAccepted) {
+    const Variant &v = GetParam();
+    std::vector<std::string> lines = v.two_slot ? two_slot_trace() : small_trace();
+    for (const Edit &edit : v.edits)
+        edit.apply(lines);
+    TraceChecker checker = check_lines(v.two_slot ? kTwoSlotParams : kSmallParams, lines);
+    EXPECT_TRUE(checker.ok()) << checker.violation();
+}
+
+const Variant kVariants[] = {
+    {"TwoSlotRunAsPrinted", true, {}},
+    // The truck adds the bike person 2 waits for, the person takes it and
+    // prints its line before the truck prints its own.
+    {"TakeOfTheTrucksBikeBeforeTheTruckLine",
+     false,
+     {{E::Swap, 26, "", 27},
+      {E::Replace, 27,
+       "truck adds 1 bikes at terminal 3 (0 bikes, 0 persons waiting, 0 left in truck)"}}},
+    // The same take, its line printed after the truck's.
+    {"TakeDoneBeforeTheTruckLinePrinted",
+     false,
+     {{E::Replace, 26,
+       "truck adds 1 bikes at terminal 3 (0 bikes, 0 persons waiting, 0 left in truck)"}}},
+    // Person 1 parks at terminal 2, the truck reads 3 there and takes one,
+    // then the person prints that it leaves.
+    {"RemovesRightAfterAReturnNotYetPrinted", false, {{E::Move, 37, "", 35}}},
+    {"StuckPrintedWhileTheTruckIsElsewhere", false, {{E::Move, 24, "", 25}}},
+    {"StuckBeforeTheTruckCountsIt",
+     true,
+     {{E::Insert, 2, "person 0 is STUCK at terminal 1: rack empty : 0 bikes"}}},
+    // The truck had claimed a slot for the bike it brings when the person
+    // read the free slots.
+    {"FreeSlotClaimedByTheTruck",
+     true,
+     {{E::Replace, 1,
+       "(GET) person 0 starts from terminal 1 (0 spokz, 0 persons waiting, semslotsFree_val : "
+       "1)"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(CloseToAFault, PossibleVariant, testing::ValuesIn(kVariants),
+                         [](const testing::TestParamInfo<Variant> &info) {
+                             return info.param.name;
+                         });
+
+// The example a user first ran into: a take from an empty rack no truck ever
+// filled, and -1 bikes in the report.
+TEST(IssueExample, TakeFromAnEmptyRackIsRejected) {
+    const std::vector<std::string> lines{
+        "(GET) person 0 starts from terminal 1 (0 spokz, 0 persons waiting, semslotsFree_val : 2)",
+        "person 0 leaves terminal 1 by bike",
+        "(PUT) person 0 arrives at terminal 2 (0 spokz, 0 persons waiting, semBikeFree_val : 0)",
+        "person 0 leaves terminal 2 by foot",
+        "person 0 stops",
+        "TRUCK end loop",
+        "***************** CYCLING TERMINATED ***************",
+        "Terminal 1 contains -1 bikes",
+        "Terminal 2 contains 1 bikes",
+        "total number of bikes in town: 0, in depot: 0, in truck: 2, total: 2",
+    };
+    TraceChecker checker = check_lines(Params{2, 1, 1, 2}, lines);
+    EXPECT_EQ(checker.violation(),
+              "line 6: TRUCK end loop, but since line 2 terminal 1 needs the truck's visit in "
+              "progress to have added at least 1 bikes there, and no truck line reports that "
+              "visit");
+}
 
 TEST(TraceEnd, LastLineWithoutNewlineIsCutShort) {
     TraceChecker checker(kSmallParams);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-inline const Params kSmallParams{3, 3, 2, 4};
+inline const tracecheck::Params kSmallParams{3, 3, 2, 4};
 
 inline std::vector<std::string> small_trace() {
     return {
@@ -68,5 +68,29 @@ inline std::vector<std::string> small_trace() {
         "Terminal 2 contains 2 bikes",                                          // 44
         "Terminal 3 contains 2 bikes",                                          // 45
         "total number of bikes in town: 7, in depot: 0, in truck: 1, total: 8", // 46
+    };
+}
+
+// A run of `bikeshare 2 1 1 2`: both terminals start empty and the truck's 2
+// bikes are the only ones. The person waits at terminal 1 while the truck
+// brings a bike there and one to terminal 2, then rides to terminal 2. With
+// two slots the truck acts wherever it passes unless the count changes
+// between its two tests, so every line is forced.
+inline const tracecheck::Params kTwoSlotParams{2, 1, 1, 2};
+
+inline std::vector<std::string> two_slot_trace() {
+    return {
+        "(GET) person 0 starts from terminal 1 (0 spokz, 0 persons waiting, semslotsFree_val : 2)",
+        "truck adds 1 bikes at terminal 1 (1 bikes, 1 persons waiting, 1 left in truck)", // 2
+        "truck adds 1 bikes at terminal 2 (1 bikes, 0 persons waiting, 0 left in truck)", // 3
+        "person 0 leaves terminal 1 by bike",                                             // 4
+        "(PUT) person 0 arrives at terminal 2 (1 spokz, 0 persons waiting, semBikeFree_val : 1)",
+        "person 0 leaves terminal 2 by foot", // 6
+        "person 0 stops",                     // 7
+        "TRUCK end loop",                     // 8
+        "***************** CYCLING TERMINATED ***************",
+        "Terminal 1 contains 0 bikes",                                          // 10
+        "Terminal 2 contains 2 bikes",                                          // 11
+        "total number of bikes in town: 2, in depot: 0, in truck: 0, total: 2", // 12
     };
 }

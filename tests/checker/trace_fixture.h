@@ -7,8 +7,9 @@
 #include <vector>
 
 // Feeds every line, then ends the trace; returns the checker for inspection.
-inline TraceChecker check_lines(const Params &params, const std::vector<std::string> &lines) {
-    TraceChecker checker(params);
+inline tracecheck::TraceChecker check_lines(const tracecheck::Params &params,
+                                            const std::vector<std::string> &lines) {
+    tracecheck::TraceChecker checker(params);
     for (const std::string &line : lines)
         if (!checker.feed(line))
             break;
@@ -18,10 +19,10 @@ inline TraceChecker check_lines(const Params &params, const std::vector<std::str
 
 // One fault put into a trace; line numbers count from 1.
 struct Edit {
-    enum Op { Replace, Erase, Insert, Swap, Truncate } op;
-    int line;              // the line replaced, erased, inserted as, swapped, or kept up to
+    enum Op { Replace, Erase, Insert, Swap, Move, Truncate } op;
+    int line;              // the line replaced, erased, inserted as, swapped, moved, or kept up to
     std::string text = {}; // the new line for Replace and Insert
-    int other = 0;         // the second line for Swap
+    int other = 0;         // the second line for Swap; where a moved line ends up
 
     void apply(std::vector<std::string> &lines) const {
         switch (op) {
@@ -37,6 +38,12 @@ struct Edit {
         case Swap:
             std::swap(lines.at(line - 1), lines.at(other - 1));
             break;
+        case Move: {
+            std::string moved = lines.at(line - 1);
+            lines.erase(lines.begin() + (line - 1));
+            lines.insert(lines.begin() + (other - 1), moved);
+            break;
+        }
         case Truncate:
             lines.resize(line);
             break;

@@ -7,6 +7,8 @@
 #include <climits>
 #include <string>
 
+using namespace tracecheck;
+
 namespace {
 
 struct Parsed {

@@ -20,6 +20,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+using tracecheck::line_form;
+using tracecheck::LineKind;
+using tracecheck::Params;
+using tracecheck::TraceChecker;
 
 std::string read_file(const std::string &path) {
     std::ifstream in(path);

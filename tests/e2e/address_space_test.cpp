@@ -87,7 +87,7 @@ TEST(AddressSpace, RunWhoseStacksFitRunsToTheEnd) {
     ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(trace_violation(Params{2, 300, 1, 3}, r.out), "");
+    EXPECT_EQ(trace_violation(tracecheck::Params{2, 300, 1, 3}, r.out), "");
 }
 
 } // namespace

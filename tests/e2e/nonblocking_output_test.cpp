@@ -61,7 +61,7 @@ TEST(NonBlockingOutput, FullPipeIsWaitedForNotReported) {
     EXPECT_EQ(message, "");
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(trace_violation(Params{5, 40, 20, 6}, trace), "");
+    EXPECT_EQ(trace_violation(tracecheck::Params{5, 40, 20, 6}, trace), "");
 }
 
 } // namespace

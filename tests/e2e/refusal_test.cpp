@@ -92,7 +92,7 @@ TEST(Refusal, ProcessLimitBindsOnlyAnUnprivilegedUser) {
     const RunResult as_root = run_shell(run + program, 60s);
     ASSERT_TRUE(as_root.exited) << as_root.err;
     EXPECT_EQ(as_root.status, 0) << as_root.err;
-    EXPECT_EQ(trace_violation(Params{2, 100, 1, 3}, as_root.out), "");
+    EXPECT_EQ(trace_violation(tracecheck::Params{2, 100, 1, 3}, as_root.out), "");
 
     if (access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "no setpriv to run the refusal as an unprivileged user";

@@ -28,7 +28,7 @@ class Run : public ::testing::TestWithParam<Config> {};
 
 TEST_P(Run, PrintsATraceTheCheckerAccepts) {
     const Config c = GetParam();
-    const Params params{c.N, c.P, c.T, c.S};
+    const tracecheck::Params params{c.N, c.P, c.T, c.S};
     for (int run = 0; run < kRunsPerConfig; ++run) {
         const RunResult r = run_bikeshare(
             {std::to_string(c.N), std::to_string(c.P), std::to_string(c.T), std::to_string(c.S)});

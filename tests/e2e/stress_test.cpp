@@ -34,7 +34,8 @@ TEST_P(Stress, EveryRunEndsWithTheBikesAccountedFor) {
         }
         ASSERT_TRUE(r.exited) << "run " << run << " killed by signal " << r.signal << "\n" << r.err;
         ASSERT_EQ(r.status, 0) << "run " << run << "\n" << r.err;
-        ASSERT_EQ(trace_violation(Params{c.N, c.P, c.T, c.S}, r.out), "") << "run " << run;
+        ASSERT_EQ(trace_violation(tracecheck::Params{c.N, c.P, c.T, c.S}, r.out), "")
+            << "run " << run;
     }
     EXPECT_EQ(hangs, 0) << "of " << c.runs << " runs";
 }

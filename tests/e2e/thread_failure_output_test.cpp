@@ -24,7 +24,7 @@ TEST(ThreadFailureOutput, PrintedLinesComeOutWholeBeforeTheMessage) {
     const std::vector<std::string> lines = split_lines(r.out);
     EXPECT_EQ(lines.back(), "thread creation error: Resource temporarily unavailable");
     for (size_t n = 0; n + 1 < lines.size(); ++n)
-        ASSERT_TRUE(parse_trace_line(lines[n]).has_value())
+        ASSERT_TRUE(tracecheck::parse_trace_line(lines[n]).has_value())
             << "line " << n + 1 << " is not a whole trace line: " << lines[n];
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace tracecheck;
+
 namespace {
 
 struct Terminal {

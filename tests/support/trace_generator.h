@@ -12,4 +12,4 @@
 // tour by its rules after every round. Same parameters, same trace.
 // Returns an empty string if the run makes no progress (it cannot for the
 // parameters the tests and the benchmark use).
-std::string generate_trace(const Params &params);
+std::string generate_trace(const tracecheck::Params &params);

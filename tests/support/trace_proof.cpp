@@ -14,8 +14,8 @@ constexpr long long kContextLines = 8;
 
 } // namespace
 
-std::string trace_violation(const Params &params, const std::string &trace) {
-    TraceChecker checker(params);
+std::string trace_violation(const tracecheck::Params &params, const std::string &trace) {
+    tracecheck::TraceChecker checker(params);
     std::vector<std::string_view> lines;
     std::size_t pos = 0;
     while (pos < trace.size()) {

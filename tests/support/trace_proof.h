@@ -12,4 +12,4 @@
 // Otherwise returns the checker's verdict, "line L: why", followed by the
 // lines of the trace up to L, numbered, so that a failure shows the
 // interleaving that led to it.
-std::string trace_violation(const Params &params, const std::string &trace);
+std::string trace_violation(const tracecheck::Params &params, const std::string &trace);

@@ -183,7 +183,7 @@ TEST(TraceFormat, WidestLinesFitWhole) {
         const size_t len = trace_format(out, fmt, w, 5);
         ASSERT_GT(len, 0u);
         ASSERT_EQ(out[len - 1], '\n');
-        EXPECT_TRUE(parse_trace_line(std::string_view(out, len - 1)).has_value())
+        EXPECT_TRUE(tracecheck::parse_trace_line(std::string_view(out, len - 1)).has_value())
             << std::string(out, len);
     }
 }

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+namespace tracecheck {
+
 namespace {
 
 bool parse_int(const char *text, int &value) {
@@ -46,3 +48,5 @@ bool parse_params(const char *const args[4], Params *out, std::string *err) {
     }
     return false;
 }
+
+} // namespace tracecheck

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace tracecheck {
+
 struct Params {
     int terminals = 0; // street terminals N (the depot is terminal 0)
     int persons = 0;   // persons P, numbered 0..P-1
@@ -23,3 +25,5 @@ struct Params {
 // they are; otherwise leaves *out alone, sets *err to what was wrong (one
 // line, no newline) and returns false.
 bool parse_params(const char *const args[4], Params *out, std::string *err);
+
+} // namespace tracecheck

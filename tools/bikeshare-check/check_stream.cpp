@@ -2,6 +2,8 @@
 
 #include "line_reader.h"
 
+namespace tracecheck {
+
 StreamVerdict check_stream(const Params &params, int fd) {
     StreamVerdict verdict{StreamVerdict::Result::Valid, TraceChecker(params), 0};
     LineReader reader(fd);
@@ -31,3 +33,5 @@ StreamVerdict check_stream(const Params &params, int fd) {
         verdict.result = StreamVerdict::Result::Invalid;
     return verdict;
 }
+
+} // namespace tracecheck

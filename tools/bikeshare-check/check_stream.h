@@ -4,6 +4,8 @@
 #include "check_params.h"
 #include "trace_checker.h"
 
+namespace tracecheck {
+
 struct StreamVerdict {
     enum class Result {
         Valid,     // the trace could come from a correct run
@@ -18,3 +20,5 @@ struct StreamVerdict {
 // Reads `fd` to its end (or to the first violation, or to a line longer
 // than any trace line) and checks every line.
 StreamVerdict check_stream(const Params &params, int fd);
+
+} // namespace tracecheck

@@ -1,14 +1,18 @@
 #include "checker_fit.h"
 
+#include "count_model.h"
 #include "person_rules.h"
 #include "terminal_ledger.h"
+
+namespace tracecheck {
 
 unsigned long long checker_record_bytes(const Params &params) {
     // The ledger has a slot for the depot too, unused, so that terminal
     // numbers index it directly.
     const unsigned long long terminals = static_cast<unsigned long long>(params.terminals) + 1;
     const unsigned long long persons = static_cast<unsigned long long>(params.persons);
-    return terminals * sizeof(TerminalTally) + persons * PersonRules::bytes_per_person();
+    return terminals * (sizeof(TerminalTally) + CountModel::bytes_per_terminal()) +
+           persons * (PersonRules::bytes_per_person() + CountModel::bytes_per_person());
 }
 
 bool checker_fits(const Params &params, const std::optional<machine_limits::Limit> &physical,
@@ -22,3 +26,5 @@ bool checker_fits(const Params &params, const std::optional<machine_limits::Limi
            std::to_string(params.persons) + " " + shortfall;
     return false;
 }
+
+} // namespace tracecheck

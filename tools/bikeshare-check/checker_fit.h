@@ -1,9 +1,9 @@
 // Whether this machine can hold the checker's records for a run, decided
 // from the command line before anything is allocated or read.
 //
-// The checker keeps one record per terminal (TerminalLedger) and one per
-// person (PersonRules); everything else it holds is small and of fixed
-// size. A record kept per terminal or per person elsewhere must be counted
+// The checker keeps records per terminal (TerminalLedger, CountModel) and
+// per person (PersonRules, CountModel); everything else it holds is small
+// and of fixed size. A record kept per terminal or per person elsewhere must be counted
 // in checker_record_bytes too.
 #pragma once
 
@@ -12,6 +12,8 @@
 
 #include <optional>
 #include <string>
+
+namespace tracecheck {
 
 // Bytes of the records the checker allocates for a run of `params`.
 unsigned long long checker_record_bytes(const Params &params);
@@ -22,3 +24,5 @@ unsigned long long checker_record_bytes(const Params &params);
 // false.
 bool checker_fits(const Params &params, const std::optional<machine_limits::Limit> &physical,
                   const std::optional<machine_limits::Limit> &address_space, std::string *err);
+
+} // namespace tracecheck

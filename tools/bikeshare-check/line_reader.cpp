@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace tracecheck {
+
 LineReader::LineReader(int fd) : fd_(fd), buffer_(1 << 16) {}
 
 bool LineReader::refill() {
@@ -68,3 +70,5 @@ LineReader::Status LineReader::next(std::string_view &line, bool &newline) {
         }
     }
 }
+
+} // namespace tracecheck

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tracecheck {
+
 class LineReader {
   public:
     enum class Status {
@@ -43,3 +45,5 @@ class LineReader {
     bool eof_ = false;    // no more input, or a line too long to go on
     int error_ = 0;
 };
+
+} // namespace tracecheck

@@ -19,6 +19,13 @@
 #include <string>
 #include <unistd.h>
 
+using tracecheck::check_stream;
+using tracecheck::checker_fits;
+using tracecheck::format_summary;
+using tracecheck::Params;
+using tracecheck::parse_params;
+using tracecheck::StreamVerdict;
+
 namespace {
 
 int usage_error(const std::string &what) {

@@ -2,6 +2,8 @@
 
 #include "message.h"
 
+namespace tracecheck {
+
 namespace {
 
 const char *what_line(LineKind kind) {
@@ -78,31 +80,31 @@ int PersonRules::first_unstopped() const {
 
 std::optional<std::string> PersonRules::check_counts(const TraceLine &line) const {
     const int n = params_.terminals, s = params_.slots;
-    if (line.kind != LineKind::Stop && (line.v[1] < 1 || line.v[1] > n))
-        return message("person ", line.v[0], " at terminal ", line.v[1],
+    if (line.kind != LineKind::Stop && (line.terminal() < 1 || line.terminal() > n))
+        return message("person ", line.person(), " at terminal ", line.terminal(),
                        "; street terminals are 1..", n);
     bool stuck = line.kind == LineKind::StuckEmpty || line.kind == LineKind::StuckFull;
     if ((stuck || line.kind == LineKind::Get || line.kind == LineKind::Put) &&
-        (line.v[2] < 0 || line.v[2] > s))
-        return message("terminal ", line.v[1], " shows ", line.v[2], " bikes, outside 0..", s,
-                       " (SLOTS)");
+        (line.bikes() < 0 || line.bikes() > s))
+        return message("terminal ", line.terminal(), " shows ", line.bikes(), " bikes, outside 0..",
+                       s, " (SLOTS)");
     if (line.kind == LineKind::Get || line.kind == LineKind::Put) {
-        if (line.v[4] < 0 || line.v[4] > s)
-            return message("semaphore value ", line.v[4], " at terminal ", line.v[1],
+        if (line.sem_value() < 0 || line.sem_value() > s)
+            return message("semaphore value ", line.sem_value(), " at terminal ", line.terminal(),
                            " is outside 0..", s, " (SLOTS)");
     }
     return std::nullopt;
 }
 
 std::optional<std::string> PersonRules::check(const TraceLine &line) const {
-    const int p = line.v[0];
+    const int p = line.person();
     if (p < 0 || p >= params_.persons)
         return message("person ", p, " does not exist; persons are numbered 0..",
                        params_.persons - 1);
     if (auto bad = check_counts(line))
         return bad;
     const State &s = people_[p];
-    const int at = line.v[1];
+    const int at = line.terminal();
     if (s.phase == Phase::Stopped)
         return message("person ", p, ": ", what_line(line.kind), " after its stop line");
 
@@ -158,8 +160,8 @@ std::optional<std::string> PersonRules::check(const TraceLine &line) const {
 }
 
 void PersonRules::commit(const TraceLine &line, TerminalLedger &ledger) {
-    State &s = people_[line.v[0]];
-    const int at = line.v[1];
+    State &s = people_[line.person()];
+    const int at = line.terminal();
     switch (line.kind) {
     case LineKind::Get:
         s.phase = Phase::Getting;
@@ -198,3 +200,5 @@ void PersonRules::commit(const TraceLine &line, TerminalLedger &ledger) {
         break;
     }
 }
+
+} // namespace tracecheck

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace tracecheck {
+
 class PersonRules {
   public:
     explicit PersonRules(const Params &params);
@@ -50,3 +52,5 @@ class PersonRules {
     std::vector<State> people_;
     long long trips_made_ = 0;
 };
+
+} // namespace tracecheck

@@ -2,6 +2,8 @@
 
 #include "message.h"
 
+namespace tracecheck {
+
 ReportRules::ReportRules(const Params &params) : params_(params) {}
 
 std::string ReportRules::next_expected() const {
@@ -39,17 +41,22 @@ std::optional<std::string> ReportRules::accept(const TraceLine &line, const Term
         state_ = State::Terminals;
         return std::nullopt;
     case LineKind::TerminalReport: {
-        if (line.v[0] != next_terminal_)
-            return message("report line for terminal ", line.v[0], ", expected ", next_expected());
+        if (line.terminal() != next_terminal_)
+            return message("report line for terminal ", line.terminal(), ", expected ",
+                           next_expected());
+        // The count is kept within 0..S by the semaphores at every moment.
+        if (line.bikes() < 0 || line.bikes() > params_.slots)
+            return message("terminal ", next_terminal_, " contains ", line.bikes(),
+                           " bikes, outside 0..", params_.slots, " (SLOTS)");
         long long expected = ledger.settled(next_terminal_);
-        if (line.v[1] != expected) {
+        if (line.bikes() != expected) {
             const TerminalTally &t = ledger.at(next_terminal_);
-            return message("terminal ", next_terminal_, " contains ", line.v[1],
+            return message("terminal ", next_terminal_, " contains ", line.bikes(),
                            " bikes, expected ", expected, " (", params_.slots - 2, " at start, ",
                            t.taken, " taken, ", t.returned, " returned, ", t.removed,
                            " removed and ", t.added, " added by the truck)");
         }
-        town_ += line.v[1];
+        town_ += line.bikes();
         ++next_terminal_;
         return std::nullopt;
     }
@@ -63,7 +70,8 @@ std::optional<std::string> ReportRules::accept(const TraceLine &line, const Term
 
 std::optional<std::string> ReportRules::check_total(const TraceLine &line,
                                                     const TruckRules &truck) const {
-    const long long town = line.v[0], depot = line.v[1], on_truck = line.v[2], total = line.v[3];
+    const long long town = line.in_town(), depot = line.in_depot(), on_truck = line.in_truck(),
+                    total = line.total();
     if (town != town_)
         return message("total line shows ", town,
                        " bikes in town, but the terminal lines add up to ", town_);
@@ -80,3 +88,5 @@ std::optional<std::string> ReportRules::check_total(const TraceLine &line,
                        town + depot + on_truck, ", the sum of its parts and TERMINALS*(SLOTS-2)+2");
     return std::nullopt;
 }
+
+} // namespace tracecheck

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+namespace tracecheck {
+
 class ReportRules {
   public:
     explicit ReportRules(const Params &params);
@@ -34,3 +36,5 @@ class ReportRules {
     int next_terminal_ = 1;
     long long town_ = 0; // sum of the terminal lines seen
 };
+
+} // namespace tracecheck

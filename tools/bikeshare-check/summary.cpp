@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace tracecheck {
+
 namespace {
 
 using Row = std::vector<std::string>;
@@ -84,3 +86,5 @@ std::string format_summary(const TraceChecker &checker) {
                    p.persons, " persons, ", p.trips, " trips each, ", p.slots, " slots\n\n",
                    align(table), "\n", align(totals, {0, 2}));
 }
+
+} // namespace tracecheck

@@ -5,5 +5,9 @@
 
 #include <string>
 
+namespace tracecheck {
+
 // Formats what the checker counted, columns aligned.
 std::string format_summary(const TraceChecker &checker);
+
+} // namespace tracecheck

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace tracecheck {
+
 struct TerminalTally {
     long long taken = 0;       // bikes persons took ("leaves by bike")
     long long returned = 0;    // bikes persons returned ("leaves by foot")
@@ -37,3 +39,5 @@ class TerminalLedger {
     std::vector<TerminalTally> tally_; // index 0 (the depot) unused
     int start_bikes_;
 };
+
+} // namespace tracecheck

@@ -2,7 +2,7 @@
 
 #include "message.h"
 
-#include <algorithm>
+namespace tracecheck {
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string shown(std::string_view text) {
 
 TraceChecker::TraceChecker(const Params &params)
     : params_(params), ledger_(params.terminals, params.slots - 2), persons_(params),
-      truck_(params), report_(params) {}
+      truck_(params), report_(params), model_(params, ledger_, truck_) {}
 
 bool TraceChecker::fail(long long line, const std::string &what) {
     violation_ = message("line ", line, ": ", what);
@@ -40,6 +40,7 @@ bool TraceChecker::feed(std::string_view text) {
     if (!ok())
         return false;
     ++line_;
+    model_.line_read();
     auto line = parse_trace_line(text);
     if (!line)
         return fail(line_, "not a trace line: \"" + shown(text) + "\"");
@@ -58,51 +59,74 @@ std::optional<std::string> TraceChecker::check_running(const TraceLine &line) {
                            ", and the truck ends only after every person has stopped");
         if (auto bad = truck_.check_end())
             return bad;
+        if (auto bad = model_.truck_elsewhere(line, line_))
+            return bad;
         truck_ended_ = true;
         return std::nullopt;
     }
-    if (is_person_line(line.kind)) {
-        if (auto bad = persons_.check(line))
-            return bad;
-        if (line.kind == LineKind::Get || line.kind == LineKind::Put)
-            if (auto bad = check_locked_counts(line))
-                return bad;
-        persons_.commit(line, ledger_);
-        return std::nullopt;
-    }
-    if (auto bad = truck_.check(line))
-        return bad;
-    truck_.commit(line, ledger_);
-    // The truck prints a terminal line after its moves there, so they are
-    // all in the ledger now.
-    if (line.kind == LineKind::TruckRemove || line.kind == LineKind::TruckAdd)
-        return check_locked_counts(line);
-    return std::nullopt;
+    if (is_person_line(line.kind))
+        return check_person(line);
+    return check_truck(line);
 }
 
-std::optional<std::string> TraceChecker::check_locked_counts(const TraceLine &line) const {
-    // Person and truck terminal lines alike: terminal, bikes, persons waiting.
-    const int terminal = line.v[1], bikes = line.v[2], waiting = line.v[3];
-    const TerminalTally &t = ledger_.at(terminal);
-    const int announced = t.getting + t.putting;
-    if (waiting < 0 || waiting > announced)
-        return message("terminal ", terminal, " shows ", waiting, " persons waiting, but only ",
-                       announced, " persons have announced themselves there and not yet left");
-    if (bikes < 0 || bikes > params_.slots)
-        return message("terminal ", terminal, " shows ", bikes, " bikes, outside 0..",
-                       params_.slots, " (SLOTS)");
-    // A truck line reports its own visit as done; a person's line may fall
-    // in the middle of a visit by the truck.
-    TruckPending truck = is_person_line(line.kind) ? truck_.pending_at(terminal) : TruckPending{};
-    const long long settled = ledger_.settled(terminal);
-    const long long low = std::max<long long>(0, settled - t.getting - truck.may_remove);
-    const long long high = std::min<long long>(params_.slots, settled + t.putting + truck.may_add);
-    if (bikes < low || bikes > high)
-        return message("terminal ", terminal, " shows ", bikes, " bikes, but the trace allows ",
-                       low, "..", high, " here: ", settled, " after the moves reported so far, ",
-                       t.getting, " takes and ", t.putting, " returns announced, truck may ",
-                       "remove ", truck.may_remove, " or add ", truck.may_add);
-    return std::nullopt;
+std::optional<std::string> TraceChecker::check_person(const TraceLine &line) {
+    if (auto bad = persons_.check(line))
+        return bad;
+    const int p = line.person(), i = line.terminal();
+    std::optional<std::string> bad;
+    switch (line.kind) {
+    case LineKind::Get:
+    case LineKind::Put:
+        // Printed under the terminal's lock, before the person counts
+        // itself there.
+        model_.before_change(i, line_);
+        if ((bad = model_.person_snapshot(line, line_)))
+            return bad;
+        persons_.commit(line, ledger_);
+        model_.announced(p, i, line_);
+        bad = model_.after_change(i, line_, line);
+        break;
+    case LineKind::StuckEmpty:
+    case LineKind::StuckFull:
+        bad = model_.stuck(line, line_);
+        persons_.commit(line, ledger_);
+        break;
+    case LineKind::LeaveByBike:
+    case LineKind::LeaveByFoot:
+        if ((bad = model_.person_leaves(line, line_)))
+            return bad;
+        persons_.commit(line, ledger_);
+        bad = model_.after_change(i, line_, line);
+        break;
+    default: // Stop
+        persons_.commit(line, ledger_);
+        break;
+    }
+    model_.person_line_done(p, line_);
+    return bad;
+}
+
+std::optional<std::string> TraceChecker::check_truck(const TraceLine &line) {
+    if (auto bad = truck_.check(line))
+        return bad;
+    if (line.kind != LineKind::TruckRemove && line.kind != LineKind::TruckAdd) {
+        if (auto bad = model_.truck_elsewhere(line, line_))
+            return bad;
+        truck_.commit(line, ledger_);
+        model_.truck_line_done(line_);
+        return std::nullopt;
+    }
+    const int i = line.terminal();
+    if (auto bad = model_.truck_visit(line, line_))
+        return bad;
+    // The truck prints a terminal line after its moves there, so they are
+    // all in the ledger now; the line shows the counts under the lock.
+    model_.before_change(i, line_);
+    truck_.commit(line, ledger_);
+    if (auto bad = model_.truck_snapshot(line, line_))
+        return bad;
+    model_.truck_line_done(line_);
+    return model_.after_change(i, line_, line);
 }
 
 bool TraceChecker::finish(bool newline_at_end) {
@@ -120,3 +144,5 @@ bool TraceChecker::finish(bool newline_at_end) {
         return fail(line_ + 1, "the trace ends before " + report_.next_expected());
     return true;
 }
+
+} // namespace tracecheck

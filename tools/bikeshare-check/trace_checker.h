@@ -7,17 +7,18 @@
 // lines before it, then recorded; the first line that breaks a rule is the
 // verdict and nothing after it is looked at.
 //
-// Figures printed while a terminal's lock is held ((GET), (PUT) and truck
-// terminal lines) must agree with the moves around them. Every move at a
-// terminal happens under that lock, between the mover's announcement and its
-// "leaves" line (or, for the truck, before its own line), so when such a line
-// is printed every move reported earlier is done, and the only moves that
-// may or may not be done are the announced ones and the truck's visit in
-// progress. The bike count must lie within what those allow, and the persons
-// waiting cannot exceed the persons announced there.
+// What each terminal's count can have been at every moment is kept by the
+// CountModel (count_model.h): lines printed under a terminal's lock show the
+// count at one moment, every move happens between the mover's announcement
+// and its "leaves" line (or, for the truck, between its previous line and
+// its own), and the count stays within 0..S throughout. Moves only the
+// truck's visit in progress can explain are owed by its next line; the
+// truck's threshold tests, its silent passes, STUCK lines, persons waiting
+// and semaphore values must fit the counts possible when they were read.
 #pragma once
 
 #include "check_params.h"
+#include "count_model.h"
 #include "person_rules.h"
 #include "report_rules.h"
 #include "terminal_ledger.h"
@@ -26,6 +27,8 @@
 
 #include <string>
 #include <string_view>
+
+namespace tracecheck {
 
 class TraceChecker {
   public:
@@ -51,16 +54,18 @@ class TraceChecker {
   private:
     bool fail(long long line, const std::string &what);
     std::optional<std::string> check_running(const TraceLine &line);
-    // The bike count and persons waiting of a line printed under the lock
-    // of the terminal it is about.
-    std::optional<std::string> check_locked_counts(const TraceLine &line) const;
+    std::optional<std::string> check_person(const TraceLine &line);
+    std::optional<std::string> check_truck(const TraceLine &line);
 
     Params params_;
     TerminalLedger ledger_;
     PersonRules persons_;
     TruckRules truck_;
     ReportRules report_;
+    CountModel model_;
     bool truck_ended_ = false;
     long long line_ = 0;
     std::string violation_;
 };
+
+} // namespace tracecheck

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+namespace tracecheck {
+
 namespace {
 
 struct Form {
@@ -97,3 +99,5 @@ std::optional<TraceLine> parse_trace_line(std::string_view text) {
 std::string_view line_form(LineKind kind) {
     return kForms[static_cast<int>(kind)].pattern;
 }
+
+} // namespace tracecheck

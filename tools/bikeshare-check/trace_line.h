@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+namespace tracecheck {
+
 enum class LineKind {
     // Person lines; numbers: person, terminal, then as listed.
     Get,         // bikes, persons waiting, free-slot semaphore value
@@ -35,6 +37,21 @@ enum class LineKind {
 struct TraceLine {
     LineKind kind;
     std::array<int, 5> v{}; // the numbers in the order they appear
+
+    // The fields by name. Each is meaningful only for the forms that print
+    // it (see LineKind); on other forms it reads whatever number stands in
+    // that place.
+    int person() const { return v[0]; } // person lines
+    int moved() const { return v[0]; }  // truck lines
+    int terminal() const { return kind == LineKind::TerminalReport ? v[0] : v[1]; }
+    int bikes() const { return kind == LineKind::TerminalReport ? v[1] : v[2]; }
+    int waiting() const { return v[3]; }   // (GET), (PUT), truck lines
+    int sem_value() const { return v[4]; } // (GET), (PUT)
+    int left() const { return v[4]; }      // truck lines: left in truck
+    int in_town() const { return v[0]; }   // total line
+    int in_depot() const { return v[1]; }  // total line
+    int in_truck() const { return v[2]; }  // total line
+    int total() const { return v[3]; }     // total line
 };
 
 inline bool is_person_line(LineKind k) {
@@ -54,3 +71,5 @@ std::optional<TraceLine> parse_trace_line(std::string_view text);
 
 // The form's text with %d for each number, for messages.
 std::string_view line_form(LineKind kind);
+
+} // namespace tracecheck

@@ -2,21 +2,23 @@
 
 #include "message.h"
 
+namespace tracecheck {
+
 TruckRules::TruckRules(const Params &params) : params_(params) {}
 
 std::optional<std::string> TruckRules::check(const TraceLine &line) const {
     if (params_.persons == 0)
         return "a truck line in a run without persons; the truck ends before its first tour";
-    if (line.v[0] < 0)
-        return message("the truck moves ", line.v[0], " bikes; a move is never negative");
+    if (line.moved() < 0)
+        return message("the truck moves ", line.moved(), " bikes; a move is never negative");
     if (line.kind == LineKind::TruckRemove || line.kind == LineKind::TruckAdd)
         return check_terminal_move(line);
     return check_depot(line);
 }
 
 std::optional<std::string> TruckRules::check_terminal_move(const TraceLine &line) const {
-    const long long moved = line.v[0], left = line.v[4];
-    const int at = line.v[1];
+    const long long moved = line.moved(), left = line.left();
+    const int at = line.terminal();
     const bool removes = line.kind == LineKind::TruckRemove;
     const char *verb = removes ? "removes" : "adds";
     if (at < 1 || at > params_.terminals)
@@ -49,12 +51,12 @@ std::optional<std::string> TruckRules::check_terminal_move(const TraceLine &line
 }
 
 std::optional<std::string> TruckRules::check_depot(const TraceLine &line) const {
-    const long long moved = line.v[0], shown = line.v[2], left = line.v[4];
+    const long long moved = line.moved(), shown = line.bikes(), left = line.left();
     const bool gets = line.kind == LineKind::DepotGet;
-    if (line.v[1] != 0)
-        return message("(DEPOT) line at terminal ", line.v[1], "; the depot is terminal 0");
-    if (line.v[3] != 0)
-        return message("(DEPOT) line shows ", line.v[3],
+    if (line.terminal() != 0)
+        return message("(DEPOT) line at terminal ", line.terminal(), "; the depot is terminal 0");
+    if (line.waiting() != 0)
+        return message("(DEPOT) line shows ", line.waiting(),
                        " persons waiting; persons never use the depot, expected 0");
     if (moved < 1)
         return message("(DEPOT) line moves ", moved, " bikes; a depot line moves at least 1");
@@ -94,7 +96,7 @@ std::optional<std::string> TruckRules::check_depot(const TraceLine &line) const 
 }
 
 void TruckRules::commit(const TraceLine &line, TerminalLedger &ledger) {
-    const int moved = line.v[0], at = line.v[1];
+    const int moved = line.moved(), at = line.terminal();
     switch (line.kind) {
     case LineKind::TruckRemove:
     case LineKind::TruckAdd:
@@ -143,3 +145,5 @@ TruckPending TruckRules::pending_at(int terminal) const {
         return {};
     return {load_ <= 3 ? 4 - load_ : 0, load_};
 }
+
+} // namespace tracecheck

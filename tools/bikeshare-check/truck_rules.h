@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+namespace tracecheck {
+
 // How many bikes the truck may have moved at a terminal, in a visit whose
 // line is not yet printed.
 struct TruckPending {
@@ -39,6 +41,10 @@ class TruckRules {
     TruckPending pending_at(int terminal) const;
 
     int load() const { return load_; }
+    // Whether a terminal line has come since the last (DEPOT) line (or the
+    // start), and the last such terminal: where the tour in progress is.
+    bool tour_open() const { return tour_open_; }
+    int last_terminal() const { return last_terminal_; }
     int depot() const { return depot_; }
     long long tours() const { return tours_; }
     long long depot_gets() const { return gets_; }
@@ -61,3 +67,5 @@ class TruckRules {
     long long tours_ = 0;
     long long gets_ = 0, bikes_got_ = 0, deposits_ = 0, bikes_deposited_ = 0;
 };
+
+} // namespace tracecheck

@@ -1,0 +1,532 @@
+#include "count_model.h"
+
+#include "message.h"
+
+#include <algorithm>
+
+namespace tracecheck {
+
+namespace {
+
+// Lines per block of the coarse count history: a window reaching back more
+// than one to two blocks is not checked.
+constexpr long long kBlock = 256;
+
+// Silent passes checked per line read, and the most saved up: enough for a
+// tour over a million terminals with every line a truck line.
+constexpr long long kPassesPerLine = 64;
+constexpr long long kPassBudgetMost = 1LL << 40;
+
+// The truck never holds more than 4 bikes, so one visit moves at most 4.
+constexpr long long kVisitMost = 4;
+
+// Moments: 2L is the moment line L is printed, 2L - 1 any moment between
+// line L - 1 and line L.
+long long at_line(long long line) {
+    return 2 * line;
+}
+long long before_line(long long line) {
+    return 2 * line - 1;
+}
+
+// The line a rule is checked for, in words; built only for a message.
+std::string describe(const TraceLine &l) {
+    switch (l.kind) {
+    case LineKind::Get:
+        return message("person ", l.person(), " starts from terminal ", l.terminal());
+    case LineKind::Put:
+        return message("person ", l.person(), " arrives at terminal ", l.terminal());
+    case LineKind::LeaveByBike:
+        return message("person ", l.person(), " leaves terminal ", l.terminal(), " by bike");
+    case LineKind::LeaveByFoot:
+        return message("person ", l.person(), " leaves terminal ", l.terminal(), " by foot");
+    case LineKind::TruckRemove:
+        return message("truck removes ", l.moved(), " bikes at terminal ", l.terminal());
+    case LineKind::TruckAdd:
+        return message("truck adds ", l.moved(), " bikes at terminal ", l.terminal());
+    case LineKind::TruckEnd:
+        return "TRUCK end loop";
+    default:
+        return "(DEPOT) line";
+    }
+}
+
+} // namespace
+
+CountModel::CountModel(const Params &params, const TerminalLedger &ledger, const TruckRules &truck)
+    : params_(params), ledger_(ledger), truck_(truck),
+      terminals_(static_cast<std::size_t>(params.terminals) + 1),
+      people_(static_cast<std::size_t>(params.persons)) {}
+
+CountModel::Range CountModel::raw(int i) const {
+    const TerminalTally &t = ledger_.at(i);
+    const Terminal &s = terminals_[i];
+    const long long base = ledger_.settled(i);
+    return {base + s.fu - t.getting, base + t.putting - s.fg};
+}
+
+int CountModel::busy(int i) const {
+    return ledger_.at(i).getting + ledger_.at(i).putting;
+}
+
+CountModel::Range CountModel::truck_now(int i) const {
+    const long long load = truck_.load();
+    const long long may_remove = load <= 3 ? 4 - load : 0;
+    if (obligation_.active) {
+        if (obligation_.terminal != i)
+            return {0, 0};
+        return obligation_.adds ? Range{obligation_.min, load}
+                                : Range{-may_remove, -obligation_.min};
+    }
+    TruckPending p = truck_.pending_at(i);
+    return {-p.may_remove, p.may_add};
+}
+
+CountModel::Range CountModel::truck_since_last_line(int i) const {
+    Range t = truck_now(i);
+    // An obligation holds from the line that set it on; before that line
+    // the visit may have moved less, down to nothing.
+    return {std::min(t.lo, 0LL), std::max(t.hi, 0LL)};
+}
+
+std::string CountModel::explain(int i, bool with_truck) const {
+    const TerminalTally &t = ledger_.at(i);
+    const Terminal &s = terminals_[i];
+    Range truck = truck_now(i);
+    std::string out = message(ledger_.settled(i), " after the moves reported so far, ", t.getting,
+                              " takes and ", t.putting, " returns announced");
+    if (s.fg > 0 || s.fu > 0)
+        out += message(" (at least ", s.fg, " of the takes and ", s.fu, " of the returns done)");
+    if (!with_truck)
+        return out;
+    if (truck.lo == 0 && truck.hi == 0)
+        out += ", no truck visit in progress there";
+    else
+        out += message(", truck visit in progress may have moved ", truck.lo, "..", truck.hi);
+    if (obligation_.active && obligation_.terminal != i)
+        out += message(" (since line ", obligation_.since, " it must be at terminal ",
+                       obligation_.terminal, ")");
+    return out;
+}
+
+void CountModel::fold(Terminal &s, Range r, int busy_now) {
+    s.cur_block.lo = std::min(s.cur_block.lo, r.lo);
+    s.cur_block.hi = std::max(s.cur_block.hi, r.hi);
+    s.cur_block_busy = std::max(s.cur_block_busy, busy_now);
+}
+
+void CountModel::note_range(Terminal &s, Range r, long long moment, bool in_window) const {
+    const long long slots = params_.slots;
+    const long long lo = std::max(0LL, r.lo), hi = std::min(slots, r.hi);
+    if (lo > hi)
+        return;
+    if (moment >= 0) {
+        if (hi >= slots - 1)
+            s.high_seen = moment;
+        if (lo <= 1)
+            s.le1_seen = moment;
+        if (lo <= slots - 2)
+            s.le_s2_seen = moment;
+    }
+    if (in_window) {
+        const bool two = hi >= 2;
+        s.low = s.low || lo <= slots - 2;
+        s.two = s.two || two;
+        s.two_after_low = s.two_after_low || (s.low && two);
+    }
+}
+
+void CountModel::touch_epoch(int j) {
+    Terminal &s = terminals_[j];
+    if (s.epoch == epoch_)
+        return;
+    // The window since the truck's last line starts with the range that
+    // lasted until then.
+    s.epoch = epoch_;
+    s.low = s.two = s.two_after_low = false;
+    note_range(s, raw(j), -1, true);
+}
+
+namespace {
+
+struct Clipped {
+    long long lo, hi;
+    bool empty() const { return lo > hi; }
+};
+
+} // namespace
+
+void CountModel::before_change(int i, long long line) {
+    Terminal &s = terminals_[i];
+    touch_epoch(i);
+    // The block history must hold the range that lasted until now.
+    const long long block = line / kBlock;
+    const Range r = raw(i);
+    if (block != s.block) {
+        if (s.block >= 0 && block == s.block + 1) {
+            s.prev_block = s.cur_block;
+            s.prev_block_busy = s.cur_block_busy;
+        } else {
+            s.prev_block = r;
+            s.prev_block_busy = busy(i);
+        }
+        s.prev_block_valid = true;
+        s.cur_block = r;
+        s.cur_block_busy = busy(i);
+        s.block = block;
+    }
+    s.prev = r;
+    s.prev_busy = busy(i);
+    note_range(s, r, before_line(line), false);
+}
+
+Verdict CountModel::after_change(int i, long long line, const TraceLine &cause) {
+    if (auto bad = normalize(i, line, cause))
+        return bad;
+    Terminal &s = terminals_[i];
+    touch_epoch(i);
+    const Range r = raw(i);
+    s.prev_changed_at = s.changed_at;
+    s.changed_at = line;
+    fold(s, r, busy(i));
+    note_range(s, r, at_line(line), true);
+    return std::nullopt;
+}
+
+bool CountModel::window(int i, long long from, long long now, Range &counts, int &most_busy,
+                        Range own, const Range *truck_at_end) {
+    Terminal &s = terminals_[i];
+    const Range cur = raw(i);
+    Range r = cur;
+    most_busy = busy(i);
+    if (from >= s.changed_at) {
+        // Nothing changed at i since the window opened.
+    } else if (from >= s.prev_changed_at) {
+        r = {std::min(r.lo, s.prev.lo), std::max(r.hi, s.prev.hi)};
+        most_busy = std::max(most_busy, s.prev_busy);
+    } else {
+        // Extremes per block of lines; the current range has lasted since
+        // the last change.
+        const long long block = now / kBlock, from_block = from / kBlock;
+        Range blk{};
+        int blk_busy = 0;
+        if (s.block == block && from_block == block) {
+            blk = s.cur_block;
+            blk_busy = s.cur_block_busy;
+        } else if (s.block == block && from_block == block - 1 && s.prev_block_valid) {
+            blk = {std::min(s.cur_block.lo, s.prev_block.lo),
+                   std::max(s.cur_block.hi, s.prev_block.hi)};
+            blk_busy = std::max(s.cur_block_busy, s.prev_block_busy);
+        } else if (s.block == block - 1 && from_block >= block - 1) {
+            blk = s.cur_block;
+            blk_busy = s.cur_block_busy;
+        } else {
+            return false;
+        }
+        r = {std::min(r.lo, blk.lo), std::max(r.hi, blk.hi)};
+        most_busy = std::max(most_busy, blk_busy);
+    }
+    // A truck line since the window opened: any one visit may have been in
+    // progress at i at some moment of it.
+    Range t = last_truck_line_ > from ? Range{-kVisitMost, kVisitMost}
+              : truck_at_end
+                  ? Range{std::min(0LL, truck_at_end->lo), std::max(0LL, truck_at_end->hi)}
+                  : truck_since_last_line(i);
+    counts = {std::max(0LL, r.lo + own.lo + t.lo),
+              std::min<long long>(params_.slots, r.hi + own.hi + t.hi)};
+    return true;
+}
+
+void CountModel::oblige(int i, bool adds, long long min, long long at) {
+    if (obligation_.active && obligation_.min >= min)
+        return;
+    // truck_now(i) lets the visit move only where and in the direction an
+    // active obligation allows, so a new one can only raise its minimum.
+    obligation_ = {true, i, adds, static_cast<int>(min), at};
+}
+
+Verdict CountModel::normalize(int i, long long at, const TraceLine &cause) {
+    Terminal &s = terminals_[i];
+    const long long base = ledger_.settled(i), slots = params_.slots;
+    const Range t = truck_now(i);
+    const Range r = raw(i);
+    // 0 <= r + t <= S at every moment.
+    const long long tl = std::max(t.lo, -r.hi), th = std::min(t.hi, slots - r.lo);
+    if (tl > th)
+        return message(describe(cause), ", but terminal ", i, " cannot then hold 0..", slots,
+                       " bikes: it holds ", std::max(r.lo + t.lo, -999999999LL), "..", r.hi + t.hi,
+                       " with ", explain(i));
+    if (tl >= 1)
+        oblige(i, true, tl, at);
+    if (th <= -1)
+        oblige(i, false, -th, at);
+    // A take needs a bike there, a return a free slot: returns (takes) that
+    // must be done for the count to stay in range.
+    s.fu = static_cast<int>(std::max<long long>(s.fu, s.fg - th - base));
+    s.fg = static_cast<int>(std::max<long long>(s.fg, base + s.fu + tl - slots));
+    return std::nullopt;
+}
+
+Verdict CountModel::snapshot(int i, int bikes, int waiting, Range t, long long at) {
+    Terminal &s = terminals_[i];
+    const TerminalTally &tally = ledger_.at(i);
+    const long long base = ledger_.settled(i), up = tally.putting, gp = tally.getting;
+    const long long k = bikes - base;
+    const long long klo = s.fu - gp + t.lo, khi = up - s.fg + t.hi;
+    if (bikes < 0 || bikes > params_.slots)
+        return message("terminal ", i, " shows ", bikes, " bikes, outside 0..", params_.slots,
+                       " (SLOTS)");
+    if (k < klo || k > khi)
+        return message("terminal ", i, " shows ", bikes, " bikes, but the trace allows ",
+                       std::max(0LL, base + klo), "..",
+                       std::min<long long>(params_.slots, base + khi), " here: ", explain(i));
+    const long long fu = std::max<long long>(s.fu, k + s.fg - t.hi);
+    const long long fg = std::max<long long>(s.fg, s.fu - k + t.lo);
+    const long long tl = std::max(t.lo, k - up + s.fg), th = std::min(t.hi, k - s.fu + gp);
+    s.fu = static_cast<int>(fu);
+    s.fg = static_cast<int>(fg);
+    if (tl >= 1)
+        oblige(i, true, tl, at);
+    if (th <= -1)
+        oblige(i, false, -th, at);
+    // Persons are counted waiting from after their STUCK check until their
+    // move is done.
+    const long long countable = up + gp - fu - fg;
+    if (waiting < 0 || waiting > countable) {
+        if (fu + fg == 0)
+            return message("terminal ", i, " shows ", waiting, " persons waiting, but only ",
+                           up + gp, " persons have announced themselves there and not yet left");
+        return message("terminal ", i, " shows ", waiting, " persons waiting, but of the ", up + gp,
+                       " persons announced there and not yet left at least ", fu + fg,
+                       " have already moved their bike, as the count shows, so at most ", countable,
+                       " can be waiting");
+    }
+    if (waiting == countable) {
+        ++s.saturated;
+        s.last_saturated = at;
+    }
+    return std::nullopt;
+}
+
+Verdict CountModel::person_snapshot(const TraceLine &line, long long at) {
+    const int p = line.person(), i = line.terminal();
+    const bool get = line.kind == LineKind::Get;
+    const long long slots = params_.slots, val = line.sem_value();
+    // What the truck's visit in progress can have moved by this line's
+    // moment, given the count it shows; at the earlier read it had moved
+    // something between nothing and that.
+    const TerminalTally &tally = ledger_.at(i);
+    const Terminal &s = terminals_[i];
+    const long long k = line.bikes() - ledger_.settled(i);
+    const Range t = truck_now(i);
+    const Range t_at_line{std::max(t.lo, k - tally.putting + s.fg),
+                          std::min(t.hi, k - s.fu + tally.getting)};
+    Range counts{};
+    int most_busy = 0;
+    const long long from = people_[p].window_start;
+    if (t_at_line.lo <= t_at_line.hi &&
+        window(i, from, at, counts, most_busy, Range{0, 0}, &t_at_line)) {
+        // Free slots are at most S minus the bikes parked, and fall short of
+        // it only by the claims in flight: returns claimed but not yet
+        // parked, takes done but not yet posted, and one by the truck.
+        // Unclaimed bikes likewise, the other way round.
+        const long long in_flight = most_busy + 1;
+        auto since = [from] {
+            return from > 0 ? message("its previous line (line ", from, ")")
+                            : std::string("the start");
+        };
+        if (get && (slots - val < counts.lo || slots - val > counts.hi + in_flight))
+            return message("person ", p, " shows ", val, " free slots at terminal ", i,
+                           ", but since ", since(), " the terminal held ", counts.lo, "..",
+                           counts.hi, " bikes with at most ", in_flight,
+                           " claims in flight, which allows ",
+                           std::max(0LL, slots - counts.hi - in_flight), "..", slots - counts.lo);
+        if (!get && (val > counts.hi || val < counts.lo - in_flight))
+            return message("person ", p, " shows ", val, " unclaimed bikes at terminal ", i,
+                           ", but since ", since(), " the terminal held ", counts.lo, "..",
+                           counts.hi, " bikes with at most ", in_flight,
+                           " claims in flight, which allows ", std::max(0LL, counts.lo - in_flight),
+                           "..", counts.hi);
+    }
+    return snapshot(i, line.bikes(), line.waiting(), t, at);
+}
+
+void CountModel::announced(int person, int i, long long at) {
+    people_[person].announced_at = at;
+    people_[person].saturated_mark = terminals_[i].saturated;
+}
+
+Verdict CountModel::stuck(const TraceLine &line, long long at) {
+    const int p = line.person(), i = line.terminal();
+    const Person &who = people_[p];
+    const Terminal &s = terminals_[i];
+    const bool empty = line.kind == LineKind::StuckEmpty;
+    if (s.saturated != who.saturated_mark)
+        return message("person ", p, " is STUCK at terminal ", i, ", but line ", s.last_saturated,
+                       " (after its line ", who.announced_at,
+                       ") counted as waiting every person there whose move was not done, this "
+                       "one included, and a person counts itself only after its STUCK check");
+    // The person's own move comes after this line, so it was not done at
+    // any moment of the window: one take (return) fewer among those pending.
+    Range counts{};
+    int most_busy = 0;
+    const Range own = empty ? Range{1, 0} : Range{0, -1};
+    if (!window(i, who.announced_at, at, counts, most_busy, own))
+        return std::nullopt;
+    if (empty && counts.lo > 0)
+        return message("person ", p, " is STUCK at terminal ", i,
+                       ": rack empty, but since its line ", who.announced_at,
+                       " the terminal held at least ", counts.lo, " bikes");
+    if (!empty && counts.hi < params_.slots)
+        return message("person ", p, " is STUCK at terminal ", i,
+                       ": rack full, but since its line ", who.announced_at,
+                       " the terminal held at most ", counts.hi, " bikes of ", params_.slots);
+    if (line.bikes() < counts.lo || line.bikes() > counts.hi)
+        return message("person ", p, " is STUCK at terminal ", i, " with ", line.bikes(),
+                       " bikes, but since its line ", who.announced_at, " the terminal held ",
+                       counts.lo, "..", counts.hi);
+    return std::nullopt;
+}
+
+Verdict CountModel::person_leaves(const TraceLine &line, long long at) {
+    const int i = line.terminal();
+    before_change(i, at);
+    Terminal &s = terminals_[i];
+    // The leaving person's move is done; once it is recorded it no longer
+    // counts among the pending ones.
+    if (line.kind == LineKind::LeaveByBike)
+        s.fg = std::max(s.fg, 1) - 1;
+    else
+        s.fu = std::max(s.fu, 1) - 1;
+    return std::nullopt;
+}
+
+Verdict CountModel::silent_pass(int j, const TraceLine &cause) {
+    touch_epoch(j);
+    const Terminal &s = terminals_[j];
+    const int load = truck_.load();
+    const long long slots = params_.slots;
+    auto passes = [&] {
+        return message(describe(cause), ", so the truck passed terminal ", j,
+                       " with no line since line ", last_truck_line_, ", holding ", load,
+                       " bikes, but ");
+    };
+    if (load == 0) {
+        if (!s.low)
+            return passes() + message("terminal ", j, " held at least ", slots - 1,
+                                      " bikes throughout, so it would have removed some (",
+                                      explain(j, false), ")");
+    } else if (load >= 4) {
+        if (!s.two)
+            return passes() + message("terminal ", j,
+                                      " held at most 1 bike throughout, so it would have added "
+                                      "some (",
+                                      explain(j, false), ")");
+    } else if (!s.two_after_low) {
+        return passes() + message("terminal ", j, " never held ", slots - 2,
+                                  " bikes or fewer and then 2 or more, so it would have removed "
+                                  "or added some (",
+                                  explain(j, false), ")");
+    }
+    return std::nullopt;
+}
+
+Verdict CountModel::silent_passes(int from, int to, const TraceLine &cause) {
+    // Linear time whatever the trace: the passes checked are paid for by the
+    // lines read. A run's tours pass a few terminals per line; only a trace
+    // of long tours with almost no lines can run out, and then those passes
+    // go unchecked.
+    if (to < from)
+        return std::nullopt;
+    const long long cost = static_cast<long long>(to) - from + 1;
+    if (cost > pass_budget_)
+        return std::nullopt;
+    pass_budget_ -= cost;
+    for (int j = from; j <= to; ++j)
+        if (auto bad = silent_pass(j, cause))
+            return bad;
+    return std::nullopt;
+}
+
+Verdict CountModel::truck_visit(const TraceLine &line, long long at) {
+    const int b = line.terminal(), moved = line.moved();
+    const bool adds = line.kind == LineKind::TruckAdd;
+    (void)at;
+    if (obligation_.active &&
+        (obligation_.terminal != b || obligation_.adds != adds || moved < obligation_.min))
+        return message(describe(line), ", but since line ", obligation_.since, " terminal ",
+                       obligation_.terminal, " needs the truck's visit in progress to have ",
+                       obligation_.adds ? "added" : "removed", " at least ", obligation_.min,
+                       " bikes there");
+    obligation_.active = false;
+
+    // Terminals between the previous truck line and this one.
+    if (!truck_.tour_open()) {
+        if (auto bad = silent_passes(1, b - 1, line))
+            return bad;
+    } else if (b > truck_.last_terminal()) {
+        if (auto bad = silent_passes(truck_.last_terminal() + 1, b - 1, line))
+            return bad;
+    } else {
+        if (auto bad = silent_passes(truck_.last_terminal() + 1, params_.terminals, line))
+            return bad;
+        if (auto bad = silent_passes(1, b - 1, line))
+            return bad;
+    }
+
+    // The test that chose the branch read the count before any move of
+    // this visit, since the truck's previous line.
+    const Terminal &s = terminals_[b];
+    const Range r = raw(b);
+    Clipped c{std::max(0LL, r.lo), std::min<long long>(params_.slots, r.hi)};
+    const long long from = at_line(last_truck_line_);
+    const int load = truck_.load();
+    if (!adds) {
+        const bool possible = (!c.empty() && c.hi >= params_.slots - 1) || s.high_seen >= from;
+        if (!possible)
+            return message(describe(line), ", but since line ", last_truck_line_,
+                           " (the truck's previous line) terminal ", b, " never held as many as ",
+                           params_.slots - 1, " bikes: ", explain(b, false));
+    } else {
+        // With S = 2 and at most 3 on board, a count of 1 makes the truck
+        // remove; it adds only after reading 0.
+        const bool two_slots = params_.slots < 3 && load <= 3;
+        const long long most = two_slots ? 0 : 1;
+        const long long seen = two_slots ? s.le_s2_seen : s.le1_seen;
+        const bool possible = (!c.empty() && c.lo <= most) || seen >= from;
+        if (!possible)
+            return message(describe(line), ", but since line ", last_truck_line_,
+                           " (the truck's previous line) terminal ", b, " never held as few as ",
+                           most, " bikes: ", explain(b, false));
+    }
+    return std::nullopt;
+}
+
+Verdict CountModel::truck_snapshot(const TraceLine &line, long long at) {
+    return snapshot(line.terminal(), line.bikes(), line.waiting(), Range{0, 0}, at);
+}
+
+Verdict CountModel::truck_elsewhere(const TraceLine &line, long long at) {
+    (void)at;
+    if (obligation_.active)
+        return message(describe(line), ", but since line ", obligation_.since, " terminal ",
+                       obligation_.terminal, " needs the truck's visit in progress to have ",
+                       obligation_.adds ? "added" : "removed", " at least ", obligation_.min,
+                       " bikes there, and no truck line reports that visit");
+    if (truck_.tour_open())
+        return silent_passes(truck_.last_terminal() + 1, params_.terminals, line);
+    if (line.kind != LineKind::TruckEnd)
+        return silent_passes(1, params_.terminals, line);
+    return std::nullopt;
+}
+
+void CountModel::truck_line_done(long long at) {
+    last_truck_line_ = at;
+    ++epoch_;
+}
+
+void CountModel::line_read() {
+    pass_budget_ = std::min(pass_budget_ + kPassesPerLine, kPassBudgetMost);
+}
+
+} // namespace tracecheck

@@ -1,0 +1,183 @@
+// What the bikes at each street terminal can have been at every moment of
+// the run, given the lines read so far.
+//
+// DESIGN. A terminal's true count changes only under its lock, by moves whose
+// time is bounded by the trace:
+//   - a person's take (return) at i happens after its (GET) ((PUT)) line and
+//     before its "leaves by bike" ("leaves by foot") line;
+//   - the truck's moves at i happen after its previous line and before its
+//     own line about that visit, which it prints whenever it took a branch,
+//     so moves not yet reported can only be one visit in progress, at one
+//     terminal, in one direction: the one the truck's next line reports.
+// So at any moment the count is
+//     c = base + du - dg + t
+// with base the count after every move reported so far, du (dg) how many of
+// the returns (takes) announced and not yet reported are done, and t the
+// truck's unreported moves (positive for adds). For each terminal the model
+// keeps a lower bound on du and dg ("forced done": a move once done stays
+// done), and for the truck a forced minimum on t, an obligation on its next
+// line. Every constraint narrows these bounds:
+//   - a line printed under the terminal's lock ((GET), (PUT), truck line)
+//     shows c exactly at that moment;
+//   - a "leaves" line says that person's move is done;
+//   - 0 <= c <= S holds at every moment (the semaphores guarantee it).
+// The set of states kept is a box that contains every state a correct run
+// can be in, so a line the box cannot explain is impossible; the box may
+// hold states no run can reach, so some impossible traces still pass.
+//
+// Unlocked reads (the truck's threshold tests, STUCK checks, semaphore
+// values) happen at an unknown moment of a window that ends at the line they
+// explain. The model remembers, per terminal, the last moment at which each
+// of the truck's thresholds was possible, which thresholds a silent truck
+// visit could have missed since the truck's last line, and the range of
+// counts over recent lines. All state is per terminal and per person; no
+// line is kept.
+#pragma once
+
+#include "check_params.h"
+#include "terminal_ledger.h"
+#include "trace_line.h"
+#include "truck_rules.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tracecheck {
+
+// A rule broken, or nothing.
+using Verdict = std::optional<std::string>;
+
+class CountModel {
+  public:
+    CountModel(const Params &params, const TerminalLedger &ledger, const TruckRules &truck);
+
+    // What the model allocates per terminal (the depot's slot included) and
+    // per person, for the memory check made before a trace is read.
+    static std::size_t bytes_per_terminal() { return sizeof(Terminal); }
+    static std::size_t bytes_per_person() { return sizeof(Person); }
+
+    // Around every change of the ledger or the truck's replay at terminal i
+    // made by the line numbered `line`: before_change first, then the
+    // change, then after_change.
+    void before_change(int i, long long line);
+    Verdict after_change(int i, long long line, const TraceLine &cause);
+
+    // A (GET) or (PUT) line, before it is recorded: its semaphore value,
+    // read since the person's previous line, and its counts, printed under
+    // the lock.
+    Verdict person_snapshot(const TraceLine &line, long long at);
+    // After the (GET) or (PUT) line is recorded: the person waits at i now.
+    void announced(int person, int i, long long at);
+    // A STUCK line: its unlocked reads since the person's (GET)/(PUT) line,
+    // and that no line counted the person waiting before it.
+    Verdict stuck(const TraceLine &line, long long at);
+    // A "leaves" line, before it is recorded: the person's move is done.
+    Verdict person_leaves(const TraceLine &line, long long at);
+    // After any person line: the person's next unlocked read starts here.
+    void person_line_done(int person, long long at) { people_[person].window_start = at; }
+
+    // A truck terminal line, before it is recorded: it reports the visit in
+    // progress, whose tests had to choose its branch, and every terminal it
+    // passed since its previous line had to let both tests miss.
+    Verdict truck_visit(const TraceLine &line, long long at);
+    // The same line once recorded: its counts, printed under the lock.
+    Verdict truck_snapshot(const TraceLine &line, long long at);
+    // A (DEPOT) line or TRUCK end loop: no visit can be left unreported, and
+    // the terminals passed since the previous truck line had to be silent.
+    Verdict truck_elsewhere(const TraceLine &line, long long at);
+    // After every truck line: a new window for the truck's tests begins.
+    void truck_line_done(long long at);
+    // Every line read earns the work of checking a few silent passes.
+    void line_read();
+
+  private:
+    struct Range {
+        long long lo, hi;
+    };
+    struct Terminal {
+        int fu = 0, fg = 0; // returns and takes forced done among those pending
+
+        // Last moment (2 * line, or 2 * line - 1 for "just before it") at
+        // which the truck's tests could read at least S-1, at most 1, at
+        // most S-2 bikes.
+        long long high_seen = -1, le1_seen = -1, le_s2_seen = -1;
+
+        // Since the truck's last line (epoch): could the count be S-2 or
+        // less, 2 or more, and 2 or more at or after a moment of S-2 or less.
+        long long epoch = -1;
+        bool low = false, two = false, two_after_low = false;
+
+        // Counts over recent lines: the range since the last change, the
+        // one before it, and per block of lines the extremes.
+        long long changed_at = 0, prev_changed_at = 0;
+        Range prev{0, 0};
+        int prev_busy = 0;
+        long long block = -1;
+        Range cur_block{0, 0}, prev_block{0, 0};
+        int cur_block_busy = 0, prev_block_busy = 0;
+        bool prev_block_valid = false;
+
+        // Lines showing as many persons waiting as could be; each one counts
+        // every person there whose move is not done.
+        long long saturated = 0, last_saturated = 0;
+    };
+    struct Person {
+        long long window_start = 0; // its previous line
+        long long announced_at = 0; // its (GET)/(PUT) line
+        long long saturated_mark = 0;
+    };
+    // The truck's visit in progress must have moved at least `min` bikes at
+    // `terminal` (added if `adds`), as line `since` showed.
+    struct Obligation {
+        bool active = false;
+        int terminal = 0;
+        bool adds = false;
+        int min = 0;
+        long long since = 0;
+    };
+
+    // Counts at i with the truck's unreported moves left out (t = 0), before
+    // clipping to 0..S.
+    Range raw(int i) const;
+    int busy(int i) const; // persons pending at i
+    // What the truck's visit in progress can have moved at i by now.
+    Range truck_now(int i) const;
+    // The same for any moment since the truck's last line.
+    Range truck_since_last_line(int i) const;
+    // The range of true counts at i over the moments since line `from`,
+    // and the most persons pending there meanwhile; false when the history
+    // kept no longer reaches back that far. `own` shifts the counts for a
+    // pending move known not to be done in the whole window.
+    // `truck_at_end`, when given, bounds the truck's unreported moves at the
+    // line ending the window; they only grow within a visit.
+    bool window(int i, long long from, long long now, Range &counts, int &most_busy,
+                Range own = {0, 0}, const Range *truck_at_end = nullptr);
+
+    Verdict normalize(int i, long long at, const TraceLine &cause);
+    void oblige(int i, bool adds, long long min, long long at);
+    Verdict snapshot(int i, int bikes, int waiting, Range t, long long at);
+    Verdict silent_passes(int from, int to, const TraceLine &cause);
+    Verdict silent_pass(int j, const TraceLine &cause);
+    void touch_epoch(int j);
+    // Records that the counts `r` were possible at `moment` (none if
+    // negative) and, if `in_window`, in the window since the truck's last
+    // line.
+    void note_range(Terminal &s, Range r, long long moment, bool in_window) const;
+    void fold(Terminal &s, Range r, int busy_now);
+    // What the trace knows at i, for messages; `with_truck` adds the truck's
+    // visit in progress.
+    std::string explain(int i, bool with_truck = true) const;
+
+    Params params_;
+    const TerminalLedger &ledger_;
+    const TruckRules &truck_;
+    std::vector<Terminal> terminals_; // index 0 unused
+    std::vector<Person> people_;
+    Obligation obligation_;
+    long long last_truck_line_ = 0;
+    long long epoch_ = 0;
+    long long pass_budget_ = 0;
+};
+
+} // namespace tracecheck
