@@ -13,7 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kUsage = "usage: bikeshare-check TERMINALS PERSONS TRIPS SLOTS [FILE]\n";
+const std::string kUsage =
+    "usage: bikeshare-check [--html PATH] TERMINALS PERSONS TRIPS SLOTS [FILE]\n";
 
 std::string joined(const std::vector<std::string> &lines) {
     std::string text;

@@ -2,7 +2,7 @@
 
 #include "line_reader.h"
 
-StreamVerdict check_stream(const Params &params, int fd) {
+StreamVerdict check_stream(const Params &params, int fd, tracecheck::LineObserver *observer) {
     StreamVerdict verdict{StreamVerdict::Result::Valid, TraceChecker(params), 0};
     LineReader reader(fd);
     std::string_view line;
@@ -17,7 +17,10 @@ StreamVerdict check_stream(const Params &params, int fd) {
         if (status == LineReader::Status::End)
             break;
         last_newline = newline;
-        if (!verdict.checker.feed(line))
+        const bool fed = verdict.checker.feed(line);
+        if (observer)
+            observer->line_fed(verdict.checker.lines(), line, verdict.checker);
+        if (!fed)
             break;
     }
     if (!verdict.checker.finish(last_newline))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "check_params.h"
+#include "line_observer.h"
 #include "trace_checker.h"
 
 struct StreamVerdict {
@@ -15,5 +16,7 @@ struct StreamVerdict {
     int read_errno = 0;
 };
 
-// Reads `fd` to its end (or to the first violation) and checks every line.
-StreamVerdict check_stream(const Params &params, int fd);
+// Reads `fd` to its end (or to the first violation) and checks every line,
+// showing each one to `observer` too when there is one.
+StreamVerdict check_stream(const Params &params, int fd,
+                           tracecheck::LineObserver *observer = nullptr);

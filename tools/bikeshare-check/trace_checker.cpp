@@ -40,7 +40,7 @@ bool TraceChecker::feed(std::string_view text) {
     if (!ok())
         return false;
     ++line_;
-    auto line = parse_trace_line(text);
+    const std::optional<TraceLine> &line = last_line_ = parse_trace_line(text);
     if (!line)
         return fail(line_, "not a trace line: \"" + shown(text) + "\"");
     std::optional<std::string> bad =
