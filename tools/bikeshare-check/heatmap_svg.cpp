@@ -23,7 +23,7 @@ constexpr const char *kStuckColour = "#1B1B1B";
 constexpr const char *kRemovedColour = "#4D4D4D";
 constexpr const char *kAddedColour = "#A6A6A6";
 
-constexpr double kTop = 30;      // room for the fault's label and the bars' header
+constexpr double kTop = 40;      // room for the bars' header and the fault's label
 constexpr double kBarArea = 84;  // pixels for the longest truck bar
 constexpr double kColumnGap = 8; // between the plot and the bars
 
@@ -174,7 +174,7 @@ std::string heatmap_svg(const RunRecorder &run, const TerminalLedger &ledger, co
 
     // Header of the bars column.
     const double bars_x = LineAxis::kLeft + LineAxis::kPlot + kColumnGap;
-    out += "<text x=\"" + decimal(bars_x) + "\" y=\"" + decimal(kTop - 8) +
+    out += "<text x=\"" + decimal(bars_x) + "\" y=\"" + decimal(kTop - 24) +
            "\" class=\"small\"><tspan fill=\"" + kRemovedColour +
            "\">\u25A0</tspan> removed <tspan fill=\"" + kAddedColour +
            "\">\u25A0</tspan> added</text>";

@@ -175,9 +175,10 @@ std::string html_report(const TraceChecker &checker, RunRecorder &run,
     out += heatmap_svg(run, checker.ledger(), axis, fault) + "</section>\n";
 
     out += "<section id=\"truck\"><h2>The truck</h2><p class=\"how\">Each tour runs from the "
-           "truck's first line at a terminal to its depot line. Below, its load and the "
-           "depot's stock: a band is the range within a column, the line the value after "
-           "it.</p>";
+           "truck's first line at a terminal to its depot line, or, when its depot stop had "
+           "nothing to do and printed nothing, to the next tour's first line. Below, its load "
+           "and the depot's stock: a band is the range within a column, the line the value "
+           "after it.</p>";
     out += truck_svg(run, axis, fault) + "</section>\n";
 
     out += "<section id=\"waiting\"><h2>Persons waiting</h2><p class=\"how\">Persons at all "
