@@ -3,6 +3,8 @@
 # warnings as errors, a ThreadSanitizer build and an AddressSanitizer with
 # UndefinedBehaviorSanitizer build. Any failure stops the run with a
 # non-zero status. Build trees go to build-test/ under the repository.
+# GoogleTest is required here: without it the configure step stops and says
+# so, rather than building the programs alone and passing with no tests.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,10 +15,14 @@ run_suite() {
     shift
     dir="$root/build-test/$name"
     echo "== $name build"
-    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBIKESHARE_WERROR=ON "$@" >/dev/null
+    if ! cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBIKESHARE_WERROR=ON \
+        -DBIKESHARE_REQUIRE_TESTS=ON "$@" >/dev/null; then
+        echo "run_all: cannot configure the $name build (the reason is above)" >&2
+        exit 1
+    fi
     cmake --build "$dir" -j "$jobs"
     echo "== $name tests"
-    (cd "$dir" && ctest -j "$jobs" --output-on-failure)
+    (cd "$dir" && ctest -j "$jobs" --output-on-failure --no-tests=error)
 }
 
 run_suite plain

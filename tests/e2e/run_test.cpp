@@ -1,7 +1,10 @@
-// Whole runs of the program: the invariants every trace must keep over a
-// table of configurations, and the command-line errors.
+// Whole runs of the program over one table of configurations, each run's
+// trace proven by the checker's library; the exact output of the runs that
+// move nothing; and what reaches standard error when the command line is
+// wrong.
 #include "bikeshare_run.h"
-#include "trace_invariants.h"
+#include "params.h"
+#include "trace_proof.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -17,28 +20,44 @@ void PrintTo(const Config &c, std::ostream *os) {
     *os << c.name << " (" << c.N << ' ' << c.P << ' ' << c.T << ' ' << c.S << ')';
 }
 
+// Each configuration runs several times, since every run interleaves its
+// threads differently.
+constexpr int kRunsPerConfig = 5;
+
 class Run : public ::testing::TestWithParam<Config> {};
 
-TEST_P(Run, KeepsEveryInvariant) {
+TEST_P(Run, PrintsATraceTheCheckerAccepts) {
     const Config c = GetParam();
-    const RunResult r = run_bikeshare(
-        {std::to_string(c.N), std::to_string(c.P), std::to_string(c.T), std::to_string(c.S)});
-    ASSERT_FALSE(r.timed_out) << "the run did not end";
-    ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err;
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(check_trace_invariants(split_lines(r.out), c.N, c.P, c.T, c.S), "") << r.out;
-    const RunResult proof = check_trace(r.out, c.N, c.P, c.T, c.S);
-    EXPECT_EQ(proof.status, 0) << proof.out << proof.err;
+    const Params params{c.N, c.P, c.T, c.S};
+    for (int run = 0; run < kRunsPerConfig; ++run) {
+        const RunResult r = run_bikeshare(
+            {std::to_string(c.N), std::to_string(c.P), std::to_string(c.T), std::to_string(c.S)});
+        ASSERT_FALSE(r.timed_out) << "run " << run << " did not end";
+        ASSERT_TRUE(r.exited) << "run " << run << " killed by signal " << r.signal << "\n" << r.err;
+        ASSERT_EQ(r.status, 0) << "run " << run << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << "run " << run;
+        ASSERT_EQ(trace_violation(params, r.out), "") << "run " << run;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Configurations, Run,
-    ::testing::Values(Config{"TwoSlots", 3, 10, 5, 2}, Config{"ThreeSlots", 4, 10, 5, 3},
-                      Config{"ZeroTrips", 5, 10, 0, 6}, Config{"NegativeTrips", 3, 4, -2, 5},
-                      Config{"ZeroPersons", 4, 0, 5, 5}, Config{"OnePerson", 5, 1, 10, 4},
-                      Config{"ManyPersonsFewTerminals", 2, 60, 4, 4},
-                      Config{"ManyTerminals", 200, 20, 5, 6}, Config{"Example", 5, 10, 3, 6}),
+    ::testing::Values(
+        // Every street terminal starts empty: the truck's two bikes are all
+        // there is, and persons often wait for each other.
+        Config{"TwoSlots", 3, 10, 5, 2}, Config{"TwoSlotsTwoTerminals", 2, 50, 5, 2},
+        Config{"TwoSlotsOnePersonLongTrips", 2, 1, 20, 2},
+        // One bike per terminal at the start: the truck's first tours add.
+        Config{"ThreeSlots", 4, 10, 5, 3}, Config{"ThreeSlotsFewPersons", 3, 5, 4, 3},
+        Config{"ThreeSlotsManyPersons", 3, 30, 5, 3},
+        // Nothing to ride: at most stop lines, then the truck's end and the report.
+        Config{"ZeroTrips", 5, 10, 0, 6}, Config{"ZeroTripsTenTerminals", 10, 3, 0, 4},
+        Config{"NegativeTrips", 3, 4, -2, 5}, Config{"ZeroPersons", 4, 0, 5, 5},
+        // A lone rider, crowds, many terminals, many slots, and the README's
+        // example.
+        Config{"OnePerson", 5, 1, 10, 4}, Config{"ManyPersonsFewTerminals", 2, 60, 4, 4},
+        Config{"ManyTripsFourSlots", 6, 20, 10, 4}, Config{"ManyTerminals", 200, 20, 5, 6},
+        Config{"ManySlots", 4, 8, 3, 12}, Config{"Example", 5, 10, 3, 6}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Run, ZeroPersonsOnlyEndsAndReports) {
@@ -111,51 +130,22 @@ INSTANTIATE_TEST_SUITE_P(Counts, WrongArgumentCount,
                                            ArgCountCase{"Five", {"5", "10", "3", "6", "1"}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-struct BadValueCase {
-    const char *name;
-    std::vector<std::string> args;
-    const char *message;
-};
+// The messages for each refused value are pinned where they are made, in
+// the parser's own table (tests/unit/params_test.cpp); here one refusal shows
+// that main prints the parser's message whole, then the usage line, and
+// starts nothing.
+TEST(BadValue, IsReportedWithTheParsersMessageBeforeAnythingStarts) {
+    const char *const args[4] = {"five", "5", "3", "4"};
+    params unused{};
+    const std::string message = parse_params(args, &unused);
+    ASSERT_NE(message, "") << "the parser accepts the value this test needs refused";
 
-void PrintTo(const BadValueCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class BadValue : public ::testing::TestWithParam<BadValueCase> {};
-
-TEST_P(BadValue, IsRefusedBeforeAnythingStarts) {
-    const BadValueCase &c = GetParam();
-    const RunResult r = run_bikeshare(c.args);
+    const RunResult r = run_bikeshare({args[0], args[1], args[2], args[3]});
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string("bikeshare: ") + c.message +
-                         "\nusage: bikeshare TERMINALS PERSONS TRIPS SLOTS\n");
+    EXPECT_EQ(r.err,
+              "bikeshare: " + message + "\nusage: bikeshare TERMINALS PERSONS TRIPS SLOTS\n");
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Values, BadValue,
-    ::testing::Values(
-        BadValueCase{"OneTerminal",
-                     {"1", "5", "3", "4"},
-                     "TERMINALS is 1 (read from \"1\"); it must be from 2 to 2147483646"},
-        BadValueCase{"TextTerminals",
-                     {"five", "5", "3", "4"},
-                     "TERMINALS is 0 (read from \"five\"); it must be from 2 to 2147483646"},
-        BadValueCase{"NegativePersons",
-                     {"3", "-4", "3", "4"},
-                     "PERSONS is -4 (read from \"-4\"); it must be from 0 to 2147483647"},
-        BadValueCase{"OneSlot",
-                     {"3", "4", "3", "1"},
-                     "SLOTS is 1 (read from \"1\"); it must be from 2 to 2147483647"},
-        BadValueCase{"TripsOverflow",
-                     {"3", "4", "4294967296", "4"},
-                     "TRIPS \"4294967296\" does not fit a 32-bit integer; it must be a 32-bit "
-                     "integer"},
-        BadValueCase{"TooManyBikes",
-                     {"100000", "1", "1", "100000"},
-                     "TERMINALS*(SLOTS-2)+2 = 9999800002 bikes does not fit a 32-bit integer (at "
-                     "most 2147483647); use fewer terminals or slots"}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

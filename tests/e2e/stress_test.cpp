@@ -1,9 +1,9 @@
 // Many runs of small-slot networks, where persons most often claim every
 // bike or slot of a terminal between the truck's check and its move. Any
-// run that does not end, crashes, breaks an invariant or prints a trace the
-// checker refuses fails.
+// run that does not end, crashes or prints a trace the checker refuses
+// fails.
 #include "bikeshare_run.h"
-#include "trace_invariants.h"
+#include "trace_proof.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +34,7 @@ TEST_P(Stress, EveryRunEndsWithTheBikesAccountedFor) {
         }
         ASSERT_TRUE(r.exited) << "run " << run << " killed by signal " << r.signal << "\n" << r.err;
         ASSERT_EQ(r.status, 0) << "run " << run << "\n" << r.err;
-        ASSERT_EQ(check_trace_invariants(split_lines(r.out), c.N, c.P, c.T, c.S), "")
-            << "run " << run;
-        const RunResult proof = check_trace(r.out, c.N, c.P, c.T, c.S);
-        ASSERT_EQ(proof.status, 0) << "run " << run << "\n" << proof.out << proof.err;
+        ASSERT_EQ(trace_violation(Params{c.N, c.P, c.T, c.S}, r.out), "") << "run " << run;
     }
     EXPECT_EQ(hangs, 0) << "of " << c.runs << " runs";
 }

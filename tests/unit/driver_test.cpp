@@ -73,7 +73,9 @@ TEST(DriverPersons, StartAtStreetTerminalsWithNoTripMade) {
     EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4}));
 }
 
-TEST_F(NetworkFixture, ReportListsEveryTerminalAndAddsThemUp) {
+using ClosingReport = NetworkFixture;
+
+TEST_F(ClosingReport, ListsEveryTerminalAndAddsThemUp) {
     build(3, 5);
     set_terminal(1, 5);
     set_terminal(2, 0);

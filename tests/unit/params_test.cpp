@@ -79,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "TRIPS \"-2147483649\" does not fit a 32-bit integer; it must be a 32-bit "
                  "integer"},
+        // 2^32 reads as 0 if the text is cut to 32 bits before it is checked.
+        ArgsCase{"TripsOverflowToZero",
+                 {"3", "4", "4294967296", "4"},
+                 {},
+                 "TRIPS \"4294967296\" does not fit a 32-bit integer; it must be a 32-bit "
+                 "integer"},
         ArgsCase{"HugeSlots",
                  {"3", "1", "1", "99999999999999999999999"},
                  {},
@@ -88,6 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"1000000", "1", "1", "3000"},
                  {},
                  "TERMINALS*(SLOTS-2)+2 = 2998000002 bikes does not fit a 32-bit integer (at "
+                 "most 2147483647); use fewer terminals or slots"},
+        // Cut to 32 bits, 9999800002 would read as 1409865410 and fit.
+        ArgsCase{"TotalWrapsBackIntoRange",
+                 {"100000", "1", "1", "100000"},
+                 {},
+                 "TERMINALS*(SLOTS-2)+2 = 9999800002 bikes does not fit a 32-bit integer (at "
                  "most 2147483647); use fewer terminals or slots"},
         ArgsCase{"TotalOneTooLarge",
                  {"2", "1", "1", "1073741825"},

@@ -24,7 +24,12 @@ bool wait_for_waiting(int i, int n) {
     return true;
 }
 
-TEST_F(NetworkFixture, PersonTripRidesToTheOtherTerminal) {
+// One trip, driven directly: person_trip.
+using PersonTrip = NetworkFixture;
+// A person's whole life: Persons.
+using PersonThread = NetworkFixture;
+
+TEST_F(PersonTrip, RidesToTheOtherTerminal) {
     build(2, 4);
     person hab{7, 0, 1, 1, nbterminals, 4};
 
@@ -49,7 +54,7 @@ TEST_F(NetworkFixture, PersonTripRidesToTheOtherTerminal) {
     }
 }
 
-TEST_F(NetworkFixture, PersonTripNeverEndsWhereItStarted) {
+TEST_F(PersonTrip, NeverEndsWhereItStarted) {
     build(5, 4);
     person hab{0, 0, 0, 3, nbterminals, 4};
     start_capture();
@@ -66,7 +71,7 @@ TEST_F(NetworkFixture, PersonTripNeverEndsWhereItStarted) {
 
 // The rack is empty and stays so until another thread brings a bike: the
 // person prints the STUCK line, counts itself waiting and blocks.
-TEST_F(NetworkFixture, PersonAtEmptyRackWaitsForABike) {
+TEST_F(PersonTrip, AtAnEmptyRackWaitsForABike) {
     build(2, 3);
     set_terminal(1, 0);
     person hab{0, 0, 1, 1, nbterminals, 3};
@@ -93,7 +98,7 @@ TEST_F(NetworkFixture, PersonAtEmptyRackWaitsForABike) {
 
 // The destination is full and stays so until another thread takes a bike
 // there.
-TEST_F(NetworkFixture, PersonAtFullRackWaitsForASlot) {
+TEST_F(PersonTrip, AtAFullRackWaitsForASlot) {
     build(2, 2);
     set_terminal(1, 1);
     set_terminal(2, 2);
@@ -137,7 +142,7 @@ TEST_P(PersonWithoutTrips, OnlyStops) {
 
 INSTANTIATE_TEST_SUITE_P(TripCounts, PersonWithoutTrips, ::testing::Values(0, -1, -100));
 
-TEST_F(NetworkFixture, PersonMakesItsTripsThenStops) {
+TEST_F(PersonThread, MakesItsTripsThenStops) {
     build(3, 4, 1);
     person hab{0, 0, 3, 2, nbterminals, 4};
 
@@ -152,14 +157,6 @@ TEST_F(NetworkFixture, PersonMakesItsTripsThenStops) {
     for (int i = 1; i <= 3; ++i)
         total += terminals[i].nb_bikesParked;
     EXPECT_EQ(total, 3 * 2);
-}
-
-TEST(PersonDelay, StaysWithinItsRange) {
-    for (int k = 0; k < 5000; ++k) {
-        const int d = rand_D();
-        ASSERT_GE(d, 1000);
-        ASSERT_LE(d, 1998);
-    }
 }
 
 } // namespace

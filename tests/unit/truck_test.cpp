@@ -105,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "truck)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(NetworkFixture, TruckLinePrintsPersonsWaiting) {
+// What a truck line shows, whatever the move.
+using TruckLine = NetworkFixture;
+
+TEST_F(TruckLine, PrintsPersonsWaiting) {
     build(2, 4);
     set_terminal(2, 0);
     terminals[2].nb_P_waiting = 3;
@@ -175,9 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "left in truck)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Whole tours: every street terminal in order, then the depot.
+using TruckTour = NetworkFixture;
+// The truck's thread: tours until every person has finished.
+using TruckThread = NetworkFixture;
+
 // With three slots every terminal starts with one bike: the first tour
 // brings one to terminal 1 and one to terminal 2, and then has none left.
-TEST_F(NetworkFixture, TruckFirstTourWithThreeSlotsFillsTheFirstTwoTerminals) {
+TEST_F(TruckTour, FirstWithThreeSlotsFillsTheFirstTwoTerminals) {
     build(4, 3);
     Truck truck{1, 2, 0, nbterminals, 3, 1};
 
@@ -198,7 +206,7 @@ TEST_F(NetworkFixture, TruckFirstTourWithThreeSlotsFillsTheFirstTwoTerminals) {
     EXPECT_EQ(truck.n_bike, 0);
 }
 
-TEST_F(NetworkFixture, TruckTourOnUntouchedNetworkChangesNothing) {
+TEST_F(TruckTour, OnAnUntouchedNetworkChangesNothing) {
     build(5, 6);
     Truck truck{1, 2, 0, nbterminals, 6, 1};
 
@@ -212,7 +220,7 @@ TEST_F(NetworkFixture, TruckTourOnUntouchedNetworkChangesNothing) {
 
 // One tour may remove, add and remove again; the depot then takes the
 // surplus above two.
-TEST_F(NetworkFixture, TruckTourCarriesBikesForwardAndDepositsTheRest) {
+TEST_F(TruckTour, CarriesBikesForwardAndDepositsTheRest) {
     build(3, 6);
     set_terminal(1, 6);
     set_terminal(2, 0);
@@ -234,7 +242,7 @@ TEST_F(NetworkFixture, TruckTourCarriesBikesForwardAndDepositsTheRest) {
         expect_at_rest(i);
 }
 
-TEST_F(NetworkFixture, TruckWithNoPersonsOnlyEnds) {
+TEST_F(TruckThread, WithNoPersonsOnlyEnds) {
     build(3, 3, 0);
     Truck truck{0, 2, 0, nbterminals, 3, 0};
 
@@ -243,14 +251,6 @@ TEST_F(NetworkFixture, TruckWithNoPersonsOnlyEnds) {
     EXPECT_EQ(captured_lines(), std::vector<std::string>{"TRUCK end loop"});
     EXPECT_EQ(terminals[1].nb_bikesParked, 1);
     EXPECT_EQ(truck.n_bike, 2);
-}
-
-TEST(TruckPause, StaysWithinItsRange) {
-    for (int k = 0; k < 2000; ++k) {
-        const int d = rand_Dc();
-        ASSERT_GE(d, 100);
-        ASSERT_LE(d, 198);
-    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Writes the trace of one legal run, played out step by step on one thread,
-// so that the benchmark has a large valid trace without running threads.
+// so that the checker's tests and its benchmark have long valid traces,
+// the same on every call, without running threads.
 #pragma once
 
 #include "check_params.h"
@@ -10,5 +11,5 @@
 // (announce, take, announce arrival, return), and the truck makes a full
 // tour by its rules after every round. Same parameters, same trace.
 // Returns an empty string if the run makes no progress (it cannot for the
-// parameters the benchmark uses).
+// parameters the tests and the benchmark use).
 std::string generate_trace(const Params &params);

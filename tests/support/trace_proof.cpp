@@ -1,0 +1,43 @@
+#include "trace_proof.h"
+
+#include "trace_checker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// How many lines before the faulty one a failure shows.
+constexpr long long kContextLines = 8;
+
+} // namespace
+
+std::string trace_violation(const Params &params, const std::string &trace) {
+    TraceChecker checker(params);
+    std::vector<std::string_view> lines;
+    std::size_t pos = 0;
+    while (pos < trace.size()) {
+        std::size_t end = trace.find('\n', pos);
+        if (end == std::string::npos)
+            end = trace.size();
+        lines.push_back(std::string_view(trace).substr(pos, end - pos));
+        pos = end + 1;
+    }
+    for (std::string_view line : lines)
+        if (!checker.feed(line))
+            break;
+    checker.finish(trace.empty() || trace.back() == '\n');
+    if (checker.ok())
+        return "";
+
+    // The verdict starts "line L:"; L may be one past the last line.
+    long long at = 0;
+    std::sscanf(checker.violation().c_str(), "line %lld:", &at);
+    std::string out = checker.violation() + "\n";
+    const long long last = std::min(at, static_cast<long long>(lines.size()));
+    for (long long k = std::max(1LL, at - kContextLines); k <= last; ++k)
+        out += std::to_string(k) + ": " + std::string(lines[k - 1]) + "\n";
+    return out;
+}
