@@ -1,7 +1,7 @@
 // bikeshare-check --html PATH as a user runs it: the page is written for
 // valid and invalid traces alike, standard output and statuses stay as
 // without it, and a PATH that cannot take the page is refused first.
-#include "run_program.h"
+#include "checker_run.h"
 #include "small_trace.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-std::string joined(const std::vector<std::string> &lines) {
-    std::string text;
-    for (const std::string &line : lines)
-        text += line + "\n";
-    return text;
-}
-
-RunResult check(std::vector<std::string> args, const std::string &input = "") {
-    args.insert(args.begin(), BIKESHARE_CHECK_BIN);
-    return run_program(args, 20s, input);
-}
 
 std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

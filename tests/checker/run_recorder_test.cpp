@@ -56,23 +56,31 @@ TEST(StockLevels, MiddleStepsCoverEveryCountOnce) {
     }
 }
 
-TEST(RunRecorder, OneRowPerTerminalUpToTheRowLimit) {
-    RunRecorder run({64, 1, 1, 5});
-    EXPECT_EQ(run.rows(), 64);
-    EXPECT_EQ(run.group_size(), 1);
-    EXPECT_EQ(run.first_terminal(63), 64);
-    EXPECT_EQ(run.last_terminal(63), 64);
+struct Rows {
+    int terminals;
+    int group, rows;
+    int last_row_first, last_row_last; // terminals of the last row
+};
+
+class RunRecorderRows : public testing::TestWithParam<Rows> {};
+
+TEST_P(RunRecorderRows, FoldTerminalsIntoAtMostTheRowLimit) {
+    const Rows &want = GetParam();
+    RunRecorder run({want.terminals, 1, 1, 5});
+    EXPECT_EQ(run.group_size(), want.group);
+    EXPECT_EQ(run.rows(), want.rows);
+    EXPECT_LE(run.rows(), RunRecorder::kMaxRows);
+    EXPECT_EQ(run.first_terminal(run.rows() - 1), want.last_row_first);
+    EXPECT_EQ(run.last_terminal(run.rows() - 1), want.last_row_last);
+    EXPECT_EQ(run.row_of(want.terminals), run.rows() - 1);
+    EXPECT_EQ(run.row_of(want.group), 0);
+    EXPECT_EQ(run.row_of(want.group + 1), 1);
 }
 
-TEST(RunRecorder, ManyTerminalsFoldIntoLabelledGroups) {
-    RunRecorder run({1000, 1, 1, 5});
-    EXPECT_EQ(run.group_size(), 16);
-    EXPECT_EQ(run.rows(), 63);
-    EXPECT_EQ(run.row_of(16), 0);
-    EXPECT_EQ(run.row_of(17), 1);
-    EXPECT_EQ(run.first_terminal(62), 993);
-    EXPECT_EQ(run.last_terminal(62), 1000);
-}
+INSTANTIATE_TEST_SUITE_P(Table, RunRecorderRows,
+                         testing::Values(Rows{2, 1, 2, 2, 2}, Rows{64, 1, 64, 64, 64},
+                                         Rows{65, 2, 33, 65, 65}, Rows{1000, 16, 63, 993, 1000},
+                                         Rows{2000000, 31250, 64, 1968751, 2000000}));
 
 // A group's row shows, per column, the fewest bikes any of its terminals had
 // at any line and the most any had: replayed here terminal by terminal.

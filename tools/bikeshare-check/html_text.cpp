@@ -1,5 +1,7 @@
 #include "html_text.h"
 
+#include "message.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -28,10 +30,7 @@ std::string html_escape(std::string_view text) {
             break;
         default:
             if (c < 0x20 || c == 0x7f) {
-                static const char hex[] = "0123456789abcdef";
-                out += "\\x";
-                out += hex[c >> 4];
-                out += hex[c & 15];
+                append_byte_escape(out, c);
             } else {
                 out += ch;
             }

@@ -12,10 +12,7 @@ std::string shown(std::string_view text) {
     for (std::size_t k = 0; k < text.size() && k < 100; ++k) {
         unsigned char c = static_cast<unsigned char>(text[k]);
         if (c < 0x20 || c == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            append_byte_escape(out, c);
         } else {
             out += static_cast<char>(c);
         }
