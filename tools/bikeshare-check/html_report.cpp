@@ -153,14 +153,18 @@ std::string html_report(const TraceChecker &checker, RunRecorder &run,
             out += "<p>Line " + grouped(line) + " of the trace:</p><pre id=\"fault-text\">" +
                    html_escape(fault_text) + "</pre>";
         else
-            out += "<p id=\"fault-text\">The trace ends after line " + grouped(checker.lines()) +
-                   ".</p>";
+            out += "<p id=\"fault-text\">" +
+                   (checker.lines() == 0
+                        ? std::string("The trace is empty.")
+                        : "The trace ends after line " + grouped(checker.lines()) + ".") +
+                   "</p>";
         out += "<p>The charts stop there; the dashed line marks it on each of them.</p></div>";
     }
     out += "<p class=\"how\">Every chart shares one horizontal axis: the position in the trace, "
            "the run's own clock. Each column covers " +
            grouped(axis.width()) + (axis.width() == 1 ? " line" : " lines") + " (" +
-           grouped(axis.columns()) + " columns).</p></header>\n";
+           grouped(axis.columns()) + (axis.columns() == 1 ? " column" : " columns") +
+           ").</p></header>\n";
 
     out += "<section id=\"stock\"><h2>Bikes at each terminal</h2><p class=\"how\">";
     out += run.group_size() > 1
