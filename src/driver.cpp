@@ -51,6 +51,10 @@ void fill_person(person *hab, int i, const params &p) {
     hab->i_terminals = shared_rand() % p.nbterminals + 1;
 }
 
+unsigned long long person_bytes(int nbpersons) {
+    return static_cast<unsigned long long>(nbpersons) * (sizeof(person) + sizeof(pthread_t));
+}
+
 int run_simulation(const params &p) {
     const int nbterminals = p.nbterminals + 1;
     const auto nbpersons = static_cast<size_t>(p.nbpersons);

@@ -23,6 +23,10 @@ void fill_truck(Truck *truck, const params &p);
 // at a street terminal drawn from the shared generator.
 void fill_person(person *hab, int i, const params &p);
 
+// Bytes run_simulation allocates for `nbpersons` persons before any thread
+// starts: a record and a thread handle each.
+unsigned long long person_bytes(int nbpersons);
+
 // Runs the whole simulation for `p` and prints its trace and report on
 // standard output. Returns 0 after a complete run; when memory cannot be
 // allocated or the trace cannot be written, reports it on standard error and

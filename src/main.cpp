@@ -3,6 +3,7 @@
 // rebalancing truck, and prints every event and a closing report.
 #include "driver.h"
 #include "params.h"
+#include "run_fit.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,10 @@ int main(int argc, char *argv[]) {
     }
     params p{};
     std::string error = parse_params(argv + 1, &p);
+    // A run the machine cannot hold is refused before anything is allocated,
+    // rather than filling memory until the kernel kills it.
+    if (error.empty())
+        error = fit_refusal(p, read_run_limits());
     if (!error.empty()) {
         fprintf(stderr, "bikeshare: %s\n%s\n", error.c_str(), usage_line);
         return 1;

@@ -24,9 +24,10 @@ void release_arrays() {
     terminals = nullptr;
 }
 
+// Names the street terminals, as the user counted them: the depot is ours.
 std::string no_memory(const char *what, int nbterminals) {
     release_arrays();
-    return std::string("cannot allocate ") + what + " for " + std::to_string(nbterminals) +
+    return std::string("cannot allocate ") + what + " for " + std::to_string(nbterminals - 1) +
            " terminals: " + std::strerror(ENOMEM);
 }
 
@@ -76,6 +77,11 @@ std::string network_create(int nbterminals, int nbslots, int nbpersons) {
     }
     personsFinished = 0;
     return "";
+}
+
+unsigned long long network_bytes(int nbterminals) {
+    const unsigned long long each = sizeof(city) + 2 * sizeof(sem_t) + sizeof(pthread_mutex_t);
+    return static_cast<unsigned long long>(nbterminals) * each;
 }
 
 void network_destroy(int nbterminals, int nbpersons) {

@@ -82,6 +82,10 @@ extern std::atomic<int> personsFinished;
 // why; nothing is left allocated then.
 std::string network_create(int nbterminals, int nbslots, int nbpersons);
 
+// Bytes network_create allocates for `nbterminals` records (the depot
+// included): a city record, two semaphores and a lock each.
+unsigned long long network_bytes(int nbterminals);
+
 // Destroys and releases everything network_create made. Only once no thread
 // uses the network any more.
 void network_destroy(int nbterminals, int nbpersons);

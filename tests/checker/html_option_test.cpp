@@ -72,6 +72,18 @@ TEST_F(HtmlOption, InvalidTraceKeepsStatusOneAndGetsAPageUpToItsFault) {
     EXPECT_NE(page.find("data-line=\"45\""), std::string::npos);
 }
 
+TEST_F(HtmlOption, EndlessLineIsTheFaultShownOnThePage) {
+    std::vector<std::string> lines = small_trace();
+    lines[2] = std::string(100000, '<');
+    RunResult r = check({"--html", path("page.html"), "3", "3", "2", "4"}, joined(lines));
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    const std::string page = read_file(path("page.html"));
+    EXPECT_NE(page.find("data-line=\"3\""), std::string::npos);
+    EXPECT_NE(page.find("<pre id=\"fault-text\">&lt;&lt;&lt;"), std::string::npos);
+    EXPECT_LT(page.size(), 100000u);
+}
+
 TEST_F(HtmlOption, ExistingPageIsReplaced) {
     std::ofstream(path("page.html")) << std::string(100000, 'x');
     RunResult r = check({"--html", path("page.html"), "3", "3", "2", "4"}, joined(small_trace()));
@@ -142,6 +154,14 @@ TEST_F(HtmlOption, UnreadableTraceLeavesNoNewPageAndAnOldOneUntouched) {
     r = check({"--html", path("page.html"), "3", "3", "2", "4", "/"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(read_file(path("page.html")), "old page");
+}
+
+TEST_F(HtmlOption, WrongArgumentsLeaveNoPage) {
+    RunResult r = check({"--html", path("page.html"), "3", "3", "2"});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("got 3 arguments"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(path("page.html")));
 }
 
 TEST_F(HtmlOption, MissingPathIsAUsageError) {

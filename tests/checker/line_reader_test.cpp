@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -69,14 +70,82 @@ TEST(LineReader, EmptyLinesAreLines) {
     EXPECT_EQ(read.lines, (std::vector<std::string>{"", "", "x"}));
 }
 
-TEST(LineReader, OverlongLineIsCutAndTheNextLineIsIntact) {
-    std::string huge(1 << 20, 'x');
-    Read read = read_all(huge + "\nnext\n" + huge);
-    ASSERT_EQ(read.lines.size(), 3u);
-    EXPECT_EQ(read.lines[0], std::string(LineReader::max_length + 1, 'x'));
-    EXPECT_EQ(read.lines[1], "next");
-    EXPECT_EQ(read.lines[2].size(), LineReader::max_length + 1);
-    EXPECT_FALSE(read.last_newline);
+// How a line near the length limit comes back, and whether reading goes on
+// after it. `before` puts the line at an offset where a read boundary falls
+// inside it.
+struct LengthCase {
+    const char *name;
+    std::size_t before; // bytes of short lines in front of it
+    std::size_t length; // the line's length, without its newline
+    bool newline;       // whether a newline ends it
+};
+
+void PrintTo(const LengthCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class LongLine : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(LongLine, PastTheLimitEndsTheReadingWithItsFirstBytes) {
+    const LengthCase &c = GetParam();
+    std::string text;
+    std::size_t short_lines = 0;
+    while (text.size() + 4 <= c.before) {
+        text += "abc\n";
+        ++short_lines;
+    }
+    text += std::string(c.length, 'x') + (c.newline ? "\n" : "") + "next\n";
+    TextFile file(text);
+    LineReader reader(file.fd());
+    std::string_view line;
+    bool newline = true;
+    for (std::size_t k = 0; k < short_lines; ++k)
+        ASSERT_EQ(reader.next(line, newline), LineReader::Status::Line);
+
+    const bool too_long = c.length > LineReader::max_length;
+    ASSERT_EQ(reader.next(line, newline),
+              too_long ? LineReader::Status::TooLong : LineReader::Status::Line);
+    EXPECT_EQ(line, std::string(too_long ? LineReader::max_length + 1 : c.length, 'x'));
+    if (too_long) {
+        // Nothing after it is read: a trace with such a line is broken there.
+        EXPECT_EQ(reader.next(line, newline), LineReader::Status::End);
+    } else {
+        ASSERT_EQ(reader.next(line, newline), LineReader::Status::Line);
+        EXPECT_EQ(line, "next");
+    }
+}
+
+constexpr std::size_t kMax = LineReader::max_length;
+constexpr std::size_t kBoundary = 1 << 16; // the reader's buffer size
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LongLine,
+    testing::Values(LengthCase{"AtTheLimit", 0, kMax, true},
+                    LengthCase{"OneByteOver", 0, kMax + 1, true},
+                    LengthCase{"HugeWithoutNewline", 0, 1 << 20, false},
+                    LengthCase{"AtTheLimitAcrossAReadBoundary", kBoundary - 100, kMax, true},
+                    LengthCase{"OverAcrossAReadBoundary", kBoundary - 100, kMax + 1, true},
+                    LengthCase{"OverFromTheFirstByteOfARead", kBoundary, kMax + 1, false}),
+    [](const testing::TestParamInfo<LengthCase> &info) { return info.param.name; });
+
+// Input that never ends and never has a newline (/dev/zero, a writer that
+// keeps its pipe open) must not be read on. The pipe is non-blocking, so a
+// reader that wanted more would get an error instead of hanging the test.
+TEST(LineReader, EndlessLineIsGivenUpWithoutWaitingForMore) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+    const std::string text = "ok\n" + std::string(kMax + 50, '\0');
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    LineReader reader(fds[0]);
+    std::string_view line;
+    bool newline;
+    ASSERT_EQ(reader.next(line, newline), LineReader::Status::Line);
+    EXPECT_EQ(line, "ok");
+    EXPECT_EQ(reader.next(line, newline), LineReader::Status::TooLong);
+    EXPECT_EQ(line.size(), kMax + 1);
+    EXPECT_EQ(reader.next(line, newline), LineReader::Status::End);
+    close(fds[0]);
+    close(fds[1]);
 }
 
 TEST(LineReader, ReadFailureIsReportedWithErrno) {

@@ -1,6 +1,9 @@
 // Failures of the machine rather than of the input: memory and threads that
-// cannot be had. The program runs under a virtual-memory limit set by a
-// shell, and must end through exit with status 1 and the real reason.
+// cannot be had once the run has started. The program runs under a data
+// limit set by a shell (ulimit -d), which it does not read up front, unlike
+// the address-space limit (see address_space_test.cpp): so these runs get
+// past the check and must fail when allocating or creating a thread,
+// through exit with status 1 and the real reason.
 #include "bikeshare_run.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +11,14 @@
 namespace {
 
 std::string limited(const std::string &kib, const std::string &args) {
-    return "ulimit -v " + kib + " && exec " BIKESHARE_BIN " " + args;
+    return "ulimit -s 8192 && ulimit -d " + kib + " && exec " BIKESHARE_BIN " " + args;
 }
 
-// Each thread's stack alone takes megabytes of address space, so far fewer
+// Each thread's stack is private writable memory of 8 MiB, so far fewer
 // than this many persons can start under the limit. The persons already
 // started are still running when the driver exits.
 TEST(Limits, ThreadCreationFailureReportsTheRealReason) {
-    const RunResult r = run_shell(limited("400000", "2 100000 3 4"));
+    const RunResult r = run_shell(limited("400000", "2 1000 3 4"));
     ASSERT_FALSE(r.timed_out);
     ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err;
     EXPECT_EQ(r.status, 1);
@@ -38,7 +41,7 @@ class OutOfMemory : public ::testing::TestWithParam<MemoryCase> {};
 
 TEST_P(OutOfMemory, SaysWhatCouldNotBeAllocated) {
     const MemoryCase &c = GetParam();
-    const RunResult r = run_shell(limited("400000", c.args));
+    const RunResult r = run_shell(limited("40000", c.args));
     ASSERT_FALSE(r.timed_out);
     ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err;
     EXPECT_EQ(r.status, 1);
@@ -48,12 +51,13 @@ TEST_P(OutOfMemory, SaysWhatCouldNotBeAllocated) {
 
 INSTANTIATE_TEST_SUITE_P(
     Allocations, OutOfMemory,
-    ::testing::Values(MemoryCase{"ManyTerminals", "100000000 1 1 2",
-                                 "cannot allocate the terminal records for 100000001 terminals"},
-                      MemoryCase{"ManySemaphores", "20000000 1 1 2",
-                                 "cannot allocate the bike semaphores for 20000001 terminals"},
-                      MemoryCase{"ManyPersons", "2 100000000 1 4",
-                                 "cannot allocate the thread handles for 100000000 persons"}),
+    // The messages count street terminals, as given; the depot is the
+    // program's own. Too many persons for their records are also too many
+    // for the thread limit, refused before this point (refusal_test.cpp).
+    ::testing::Values(MemoryCase{"ManyTerminals", "6000000 1 1 2",
+                                 "cannot allocate the terminal records for 6000000 terminals"},
+                      MemoryCase{"ManySemaphores", "2000000 1 1 2",
+                                 "cannot allocate the bike semaphores for 2000000 terminals"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

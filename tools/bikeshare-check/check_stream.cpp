@@ -16,6 +16,15 @@ StreamVerdict check_stream(const Params &params, int fd, tracecheck::LineObserve
         }
         if (status == LineReader::Status::End)
             break;
+        if (status == LineReader::Status::TooLong) {
+            // The checker rejects it as it would any text that is not a
+            // trace line, and the reader has stopped: nothing follows it.
+            static_assert(LineReader::max_length >= kMaxTraceLineLength);
+            verdict.checker.feed(line);
+            if (observer)
+                observer->line_fed(verdict.checker.lines(), line, verdict.checker);
+            break;
+        }
         last_newline = newline;
         const bool fed = verdict.checker.feed(line);
         if (observer)

@@ -16,7 +16,8 @@ struct StreamVerdict {
     int read_errno = 0;
 };
 
-// Reads `fd` to its end (or to the first violation) and checks every line,
-// showing each one to `observer` too when there is one.
+// Reads `fd` to its end (or to the first violation, or to a line longer
+// than any trace line) and checks every line, showing each one to
+// `observer` too when there is one.
 StreamVerdict check_stream(const Params &params, int fd,
                            tracecheck::LineObserver *observer = nullptr);

@@ -27,12 +27,11 @@ bool LineReader::refill() {
 
 LineReader::Status LineReader::next(std::string_view &line, bool &newline) {
     partial_.clear();
-    bool overlong = false;
     for (;;) {
         if (pos_ == end_ && !eof_ && (error_ || !refill()) && error_)
             return Status::Error;
         if (pos_ == end_) {
-            if (partial_.empty() && !overlong)
+            if (partial_.empty())
                 return Status::End;
             line = partial_;
             newline = false;
@@ -42,18 +41,26 @@ LineReader::Status LineReader::next(std::string_view &line, bool &newline) {
         std::size_t avail = end_ - pos_;
         const char *nl = static_cast<const char *>(std::memchr(start, '\n', avail));
         std::size_t len = nl ? static_cast<std::size_t>(nl - start) : avail;
-        pos_ += nl ? len + 1 : len;
-        if (!overlong) {
-            if (nl && partial_.empty() && len <= max_length) {
-                // The common case: the whole line is in the buffer.
-                line = std::string_view(start, len);
-                newline = true;
-                return Status::Line;
-            }
-            std::size_t room = max_length + 1 - partial_.size();
-            partial_.append(start, len < room ? len : room);
-            overlong = partial_.size() > max_length;
+        if (nl && partial_.empty() && len <= max_length) {
+            // The common case: the whole line is in the buffer.
+            pos_ += len + 1;
+            line = std::string_view(start, len);
+            newline = true;
+            return Status::Line;
         }
+        std::size_t room = max_length + 1 - partial_.size();
+        if (len >= room) {
+            // Longer than any trace line: whatever follows cannot make it
+            // one, and an endless line must not be read to its end.
+            partial_.append(start, room);
+            pos_ = end_;
+            eof_ = true;
+            line = partial_;
+            newline = false;
+            return Status::TooLong;
+        }
+        partial_.append(start, len);
+        pos_ += nl ? len + 1 : len;
         if (nl) {
             line = partial_;
             newline = true;

@@ -3,11 +3,13 @@
 // Reads the trace of `bikeshare TERMINALS PERSONS TRIPS SLOTS` from FILE or
 // standard input and tells whether a correct run could have printed it:
 // status 0 and a summary if so, status 1 and the first broken rule if not,
-// status 2 for wrong arguments, an unreadable trace or a report that cannot
-// be written. With --html it also draws the run, up to its fault if it has
-// one, as a page written to PATH.
+// status 2 for wrong arguments, a run too large for this machine, an
+// unreadable trace, or a verdict or a report that cannot be written. With
+// --html it also draws the run, up to its fault if it has one, as a page
+// written to PATH.
 #include "check_params.h"
 #include "check_stream.h"
+#include "checker_fit.h"
 #include "report_page.h"
 #include "summary.h"
 
@@ -30,6 +32,18 @@ int usage_error(const std::string &what) {
     return 2;
 }
 
+// Writes the verdict to standard output and makes sure it got there: a
+// verdict nobody can read is no verdict, whatever the trace.
+int write_verdict(const std::string &text, int status) {
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) == EOF) {
+        const int reason = errno;
+        std::fprintf(stderr, "bikeshare-check: cannot write the verdict to standard output: %s\n",
+                     std::strerror(reason));
+        return 2;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -50,6 +64,12 @@ int main(int argc, char **argv) {
     auto params = parse_params(argv + 1, error);
     if (!params)
         return usage_error(error);
+    // Records too large for this machine are refused before they are
+    // allocated: allocating them would fill memory before a byte is read.
+    error = checker_fit_refusal(*params, machine_limits::physical_memory(),
+                                machine_limits::address_space_left());
+    if (!error.empty())
+        return usage_error(error);
 
     int fd = 0;
     std::string source = "standard input";
@@ -69,27 +89,23 @@ int main(int argc, char **argv) {
             page->start(*params);
         checked.emplace(check_stream(*params, fd, page ? page->observer() : nullptr));
     } catch (const std::bad_alloc &) {
-        if (page)
-            page->discard();
         return usage_error("not enough memory for a record per person and per terminal");
     }
     if (fd != 0)
         close(fd);
     StreamVerdict &verdict = *checked;
 
-    if (verdict.result == StreamVerdict::Result::ReadError && page)
-        page->discard();
-    else if (page && !page->write(verdict.checker, error))
+    // A trace that could not be read gets no page; the page is dropped.
+    if (page && verdict.result != StreamVerdict::Result::ReadError &&
+        !page->write(verdict.checker, error))
         return usage_error(error);
     switch (verdict.result) {
     case StreamVerdict::Result::ReadError:
         return usage_error("cannot read " + source + ": " + std::strerror(verdict.read_errno));
     case StreamVerdict::Result::Invalid:
-        std::printf("%s\n", verdict.checker.violation().c_str());
-        return 1;
+        return write_verdict(verdict.checker.violation() + "\n", 1);
     case StreamVerdict::Result::Valid:
         break;
     }
-    std::fputs(format_summary(verdict.checker).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 2;
+    return write_verdict(format_summary(verdict.checker), 0);
 }

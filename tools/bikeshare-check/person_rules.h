@@ -31,6 +31,8 @@ class PersonRules {
     // "has made 1 of 2 trips and is riding from terminal 3", for messages.
     std::string progress(int person) const;
     long long trips_made() const { return trips_made_; }
+    // Bytes of the record kept for each person.
+    static std::size_t bytes_per_person() { return sizeof(State); }
 
   private:
     enum class Phase : unsigned char { Standing, Getting, Riding, Putting, Stopped };

@@ -19,8 +19,8 @@ std::string cannot_write(const std::string &path, int err) {
 } // namespace
 
 ReportPage::~ReportPage() {
-    if (fd_ >= 0)
-        close(fd_);
+    if (!written_)
+        discard();
 }
 
 bool ReportPage::open(const std::string &path, std::string &error) {
@@ -59,6 +59,7 @@ bool ReportPage::write(const TraceChecker &checker, std::string &error) {
         discard();
         return false;
     }
+    written_ = true;
     return true;
 }
 

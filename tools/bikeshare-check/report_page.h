@@ -4,8 +4,9 @@
 // The file is opened before the trace is read, so that a PATH that cannot
 // be written is refused before any work, and without emptying it, so that
 // a run that fails (an unreadable trace) leaves a file that was there
-// untouched; one that did not exist before is removed again. PATH may not
-// be the trace file itself, which writing the page would destroy.
+// untouched; one that did not exist before is removed again, and so it is
+// when the run ends for any reason before the page is written. PATH may
+// not be the trace file itself, which writing the page would destroy.
 #pragma once
 
 #include "check_params.h"
@@ -23,6 +24,7 @@ class ReportPage {
     ReportPage() = default;
     ReportPage(const ReportPage &) = delete;
     ReportPage &operator=(const ReportPage &) = delete;
+    // Discards the page unless write() has succeeded.
     ~ReportPage();
 
     // Opens `path` for writing. On failure returns false and sets `error`
@@ -49,6 +51,7 @@ class ReportPage {
     std::string path_;
     int fd_ = -1;
     bool created_ = false;
+    bool written_ = false;
     std::optional<RunRecorder> recorder_;
     std::optional<RunObserver> observer_;
 };
