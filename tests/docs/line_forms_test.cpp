@@ -1,13 +1,17 @@
 // The README and bikeshare(1) list every line the program prints. The
 // checker's table of line forms is the one the end-to-end runs prove traces
 // against, so each of its forms must appear, exactly, in both documents:
-// when a line changes, a document left behind fails here.
+// when a line changes, a document left behind fails here. The README's
+// sample of a run is held to the same checker.
+#include "check_params.h"
 #include "run_program.h"
+#include "trace_checker.h"
 #include "trace_line.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -82,5 +86,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Form{"TerminalReport", LineKind::TerminalReport},
                       Form{"Total", LineKind::Total}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The README's sample of a run must be the start of a real trace, not a
+// hand-made one: the checker must accept each of its lines in turn, for the
+// run the README names just before it. A sample edited by hand, or left
+// behind when a line changes, fails here.
+TEST(ReadmeSample, IsTheStartOfATraceACorrectRunCouldPrint) {
+    const std::string readme = read_file(BIKESHARE_SOURCE_DIR "/README.md");
+    const std::size_t section = readme.find("\n## What a run prints\n");
+    ASSERT_NE(section, std::string::npos) << "README.md has no sample of a run";
+    const std::size_t run = readme.find("`bikeshare ", section);
+    const std::size_t open = readme.find("\n```\n", section);
+    ASSERT_TRUE(run != std::string::npos && open != std::string::npos && run < open)
+        << "the sample is not introduced by the run that printed it";
+    Params params;
+    ASSERT_EQ(std::sscanf(readme.c_str() + run, "`bikeshare %d %d %d %d`", &params.terminals,
+                          &params.persons, &params.trips, &params.slots),
+              4);
+    const std::size_t begin = open + 5;
+    const std::size_t end = readme.find("```", begin);
+    ASSERT_NE(end, std::string::npos);
+    const std::vector<std::string> sample = split_lines(readme.substr(begin, end - begin));
+    ASSERT_FALSE(sample.empty());
+
+    TraceChecker checker(params);
+    for (const std::string &line : sample)
+        ASSERT_TRUE(checker.feed(line)) << checker.violation();
+}
 
 } // namespace

@@ -1,0 +1,406 @@
+/*
+ * DESIGN
+ *
+ * A model of the running program (src/) for SPIN: the truck and P persons
+ * are processes, the driver is init. They share exactly what the threads
+ * share: the terminal records, the counting semaphores sem_BikeFree and
+ * sem_FreeSlot, one lock per terminal, the finish counter and the barrier,
+ * with the program's initial values. Each step below names the function of
+ * src/ it stands for; a change to one of them shows where the other must
+ * change too.
+ *
+ * Sizes are given on the spin command line (model/check.sh does it):
+ *   spin -DN=2 -DS=2 -DP=1 -DT=1 -a bikeshare.pml
+ * N street terminals (2..4), S slots each (at least 2), P persons (1..4),
+ * T trips each. -DBLOCKING_TRUCK builds the counter-model whose truck waits on its
+ * semaphores instead of trying them.
+ *
+ * Granularity. One step of the model is one indivisible action of the
+ * program: an atomic load or store of a shared counter, a semaphore wait
+ * (which only goes on when the value is above 0, then lowers it), a
+ * semaphore try (lowers it or fails at once), a post, a lock or an unlock.
+ * Two merges keep the state space small without hiding an interleaving:
+ *   - the changes a move makes under a terminal's lock (nb_P_waiting and
+ *     nb_bikesParked), and the truck's own n_bike change that the program
+ *     makes just before taking that lock, are one step inside the lock. The
+ *     program writes them one after the other, but the counts are written
+ *     only with the lock held, their only unlocked readers (the truck's
+ *     threshold tests, a person's STUCK test) read nb_bikesParked alone,
+ *     and no other thread reads n_bike;
+ *   - the depot stop is one step: nothing but the truck touches the depot's
+ *     record or its lock.
+ * Sleeps have no step: a model without time already lets every process be
+ * delayed for any number of other processes' steps, which is all a sleep
+ * can do. Random draws (a person's start and each destination) are free
+ * choices among every value the program can draw; the delays they also
+ * produce do not matter for the same reason. The trace lines are not
+ * modelled; the locks that persons and the truck take to print them are,
+ * and so are all the counters the lines print.
+ *
+ * Properties (model/check.sh runs each search):
+ *   - no invalid end state: every process ends and the joins complete;
+ *   - in every state (the Invariants process): bikes conserved, counts in
+ *     range, each semaphore at most what it counts, no person past the
+ *     barrier before it counted itself finished;
+ *   - ltl truck_ends, and ltl persons_progress (with -DPERSONS_PROGRESS),
+ *     both searched with weak fairness.
+ *
+ * Ghost state, for the properties only (the program has no such fields):
+ * claim_bike[i] and claim_slot[i] count the semaphore claims made at
+ * terminal i whose count change has not happened yet, and riding counts the
+ * bikes persons hold between their take and their return.
+ */
+
+#ifndef N
+#define N 2
+#endif
+#ifndef S
+#define S 2
+#endif
+#ifndef P
+#define P 1
+#endif
+#ifndef T
+#define T 1
+#endif
+
+#if N < 2 || N > 4
+#error "N must be 2 to 4: a person needs a destination, and the sums below name 4 terminals"
+#endif
+#if S < 2
+#error "S must be at least 2: the bike semaphores start at S - 2"
+#endif
+#if P < 1 || P > 4
+#error "P must be 1 to 4: the barrier counts P persons, and persons_progress names 4"
+#endif
+
+#define NBTERMINALS (N + 1)
+#define TOTAL_BIKES (N * (S - 2) + 2)
+
+/* station_state.h: struct city */
+typedef city {
+    byte nb_bikesParked;
+    byte nb_P_waiting
+};
+
+/* station_state.cpp: the shared network, index 0 the depot. */
+city terminals[NBTERMINALS];
+byte sem_BikeFree[NBTERMINALS];
+byte sem_FreeSlot[NBTERMINALS];
+bool mutex[NBTERMINALS];
+byte personsFinished;   /* std::atomic<int> personsFinished */
+byte at_barrier;        /* persons inside pthread_barrier_wait(&b) */
+
+/* The Truck record's load; the truck is its only writer. */
+byte n_bike;
+
+/* Ghost state (see above). */
+byte claim_bike[NBTERMINALS];
+byte claim_slot[NBTERMINALS];
+byte riding;
+
+/* The joins of driver.cpp: set by each thread as its last step. */
+bool truck_ended;
+byte persons_ended;
+
+inline lock(k) {
+    atomic { !mutex[k] -> mutex[k] = true }
+}
+
+inline unlock(k) {
+    mutex[k] = false
+}
+
+/* bike_moves.cpp: sem_wait_retrying(&sem_BikeFree[k]), the claim of a bike. */
+inline claim_bike_wait(k) {
+    atomic { sem_BikeFree[k] > 0 -> sem_BikeFree[k]--; claim_bike[k]++ }
+}
+
+/* bike_moves.cpp: sem_wait_retrying(&sem_FreeSlot[k]), the claim of a slot. */
+inline claim_slot_wait(k) {
+    atomic { sem_FreeSlot[k] > 0 -> sem_FreeSlot[k]--; claim_slot[k]++ }
+}
+
+/* The sum of the street terminals' counts; N is at most 4. */
+#define PARKED(k) (k <= N -> terminals[k].nb_bikesParked : 0)
+#define PARKED_IN_TOWN (PARKED(1) + PARKED(2) + PARKED(3) + PARKED(4))
+
+/* Terminal k (a street terminal, or beyond N) is within range, and each
+ * semaphore's value is at most what it counts. */
+#define TERMINAL_OK(k) \
+    (k > N -> true : \
+        (terminals[k].nb_bikesParked <= S && \
+         terminals[k].nb_P_waiting <= P && \
+         sem_BikeFree[k] + claim_bike[k] <= terminals[k].nb_bikesParked && \
+         sem_FreeSlot[k] + claim_slot[k] + terminals[k].nb_bikesParked <= S))
+
+#define CONSERVED \
+    (PARKED_IN_TOWN + riding + n_bike + terminals[0].nb_bikesParked == TOTAL_BIKES)
+
+#define IN_RANGE \
+    (TERMINAL_OK(1) && TERMINAL_OK(2) && TERMINAL_OK(3) && TERMINAL_OK(4) && \
+     n_bike <= 4 && riding <= P && terminals[0].nb_bikesParked <= TOTAL_BIKES)
+
+/* A person reaches the barrier, and leaves it, only once it has counted
+ * itself in personsFinished: the truck's end check relies on it. */
+#define FINISH_ORDER \
+    (persons_ended <= at_barrier && at_barrier <= personsFinished && personsFinished <= P)
+
+#define INVARIANT (CONSERVED && IN_RANGE && FINISH_ORDER)
+
+/*
+ * persons.cpp: Persons(), one person thread. `i` is hab->i_terminals and
+ * `trips` hab->nb_travels.
+ */
+proctype Person(byte i)
+{
+    byte j;
+    byte trips;
+
+    do
+    :: trips < T ->
+        /* person_trip(): the "(GET)" line, printed under mutex[i]. The
+         * sem_getvalue before it and the STUCK test after it are unlocked
+         * reads that only choose what is printed. */
+        lock(i);
+        unlock(i);
+        /* person_trip(): announce_waiting(i) */
+        lock(i);
+        terminals[i].nb_P_waiting++;
+        unlock(i);
+        /* person_trip(): sem_wait_retrying(&sem_BikeFree[i]) */
+        claim_bike_wait(i);
+        /* complete_take(i, -1) */
+        lock(i);
+        d_step {
+            terminals[i].nb_P_waiting--;
+            terminals[i].nb_bikesParked--;
+            claim_bike[i]--;
+            riding++
+        }
+        unlock(i);
+        sem_FreeSlot[i]++;
+        /* person_trip(): draw_destination(), every street terminal but i:
+         * draw one of the N - 1 others and skip over i. The ride's usleep
+         * has no step. */
+        atomic {
+            j = 1;
+            do
+            :: j < N - 1 -> j++
+            :: break
+            od;
+            if
+            :: j >= i -> j++
+            :: else -> skip
+            fi
+        }
+        /* person_trip(): the "(PUT)" line under mutex[j] */
+        lock(j);
+        unlock(j);
+        /* person_trip(): announce_waiting(j) */
+        lock(j);
+        terminals[j].nb_P_waiting++;
+        unlock(j);
+        /* person_trip(): sem_wait_retrying(&sem_FreeSlot[j]) */
+        claim_slot_wait(j);
+        /* complete_put(j, -1) */
+        lock(j);
+        d_step {
+            terminals[j].nb_P_waiting--;
+            terminals[j].nb_bikesParked++;
+            claim_slot[j]--;
+            riding--
+        }
+        unlock(j);
+        sem_BikeFree[j]++;
+        /* person_trip(): the walk's usleep has no step; then i_terminals = j
+         * and nb_travels++ (the person's own record). */
+        d_step { i = j; j = 0; trips++ }
+    :: else -> break
+    od;
+    /* Persons(): the stop line, then personsFinished.fetch_add(1) */
+    personsFinished++;
+    /* Persons(): pthread_barrier_wait(&b) for P persons */
+    at_barrier++;
+    atomic { at_barrier == P -> persons_ended++ }
+}
+
+/*
+ * trucks.cpp: truck_visit(truck, i). Each test of nb_bikesParked is its own
+ * unlocked load, as in the program; n_bike is the truck's own.
+ */
+inline truck_visit(i) {
+    if
+    :: terminals[i].nb_bikesParked >= S - 1 && n_bike <= 3 ->
+        do
+        :: terminals[i].nb_bikesParked >= S - 1 && n_bike <= 3 ->
+#ifdef BLOCKING_TRUCK
+            /* counter-model: sem_wait instead of sem_try */
+            claim_bike_wait(i);
+#else
+            /* sem_try(&sem_BikeFree[i]): a claim, or a failed try that
+             * ends the loop */
+            if
+            :: atomic { sem_BikeFree[i] > 0 -> sem_BikeFree[i]--; claim_bike[i]++ }
+            :: else -> break
+            fi;
+#endif
+            /* n_bike++ then complete_take(i, 0) */
+            lock(i);
+            d_step {
+                n_bike++;
+                terminals[i].nb_bikesParked--;
+                claim_bike[i]--
+            }
+            unlock(i);
+            sem_FreeSlot[i]++
+        :: else -> break
+        od;
+        /* print_truck_line("truck removes", ...) under mutex[i] */
+        lock(i);
+        unlock(i)
+    :: else ->
+        if
+        :: terminals[i].nb_bikesParked <= 1 && n_bike > 0 ->
+            do
+            :: terminals[i].nb_bikesParked <= 1 && n_bike > 0 ->
+#ifdef BLOCKING_TRUCK
+                claim_slot_wait(i);
+#else
+                /* sem_try(&sem_FreeSlot[i]) */
+                if
+                :: atomic { sem_FreeSlot[i] > 0 -> sem_FreeSlot[i]--; claim_slot[i]++ }
+                :: else -> break
+                fi;
+#endif
+                /* n_bike-- then complete_put(i, 0) */
+                lock(i);
+                d_step {
+                    n_bike--;
+                    terminals[i].nb_bikesParked++;
+                    claim_slot[i]--
+                }
+                unlock(i);
+                sem_BikeFree[i]++
+            :: else -> break
+            od;
+            /* print_truck_line("truck adds", ...) under mutex[i] */
+            lock(i);
+            unlock(i)
+        :: else -> skip
+        fi
+    fi
+}
+
+/* trucks.cpp: trucks(), the truck thread. */
+proctype Truck()
+{
+    byte i;
+
+    do
+    :: personsFinished < P ->
+        /* truck_tour(): terminals 1..N in order */
+        i = 1;
+        do
+        :: i <= N ->
+            truck_visit(i);
+            i++
+        :: else -> break
+        od;
+        i = 0;
+        /* truck_depot_stop(): one step, see DESIGN */
+        d_step {
+            if
+            :: n_bike <= 1 ->
+                do
+                :: n_bike <= 1 && terminals[0].nb_bikesParked > 0 ->
+                    n_bike++;
+                    terminals[0].nb_bikesParked--
+                :: else -> break
+                od
+            :: n_bike > 2 ->
+                do
+                :: n_bike > 2 ->
+                    n_bike--;
+                    terminals[0].nb_bikesParked++
+                :: else -> break
+                od
+            :: else -> skip
+            fi
+        }
+        /* trucks(): the pause's usleep has no step */
+    :: else -> break
+    od;
+    /* "TRUCK end loop", and the thread returns */
+    truck_ended = true
+}
+
+/* Watches every state: the invariants hold wherever the system is. It waits
+ * at a valid end state, so it never counts as a process left blocked. */
+proctype Invariants()
+{
+end:
+    atomic { !(INVARIANT) -> assert(INVARIANT) }
+}
+
+/* driver.cpp: run_simulation() */
+init
+{
+    byte k;
+    byte start;
+
+    /* network_create(), fill_truck() */
+    atomic {
+        for (k : 0 .. N) {
+            terminals[k].nb_bikesParked = S - 2;
+            sem_BikeFree[k] = S - 2;
+            sem_FreeSlot[k] = 2
+        }
+        terminals[0].nb_bikesParked = 0;
+        n_bike = 2;
+        k = 0
+    }
+    run Invariants();
+    /* pthread_create for the truck, before any person record is filled */
+    run Truck();
+    /* fill_person() draws each start terminal, then pthread_create */
+    for (k : 0 .. P - 1) {
+        atomic {
+            start = 1;
+            do
+            :: start < N -> start++
+            :: break
+            od;
+            run Person(start);
+            start = 0
+        }
+    }
+    /* the joins: the truck first, then every person */
+    truck_ended;
+    persons_ended == P;
+    /* print_report(): the report's total, and no bike left in a hand */
+    assert(PARKED_IN_TOWN + terminals[0].nb_bikesParked + n_bike == TOTAL_BIKES && riding == 0)
+}
+
+/* The truck always ends once every person has finished. */
+ltl truck_ends { [] (personsFinished == P -> <> truck_ended) }
+
+#ifdef PERSONS_PROGRESS
+/*
+ * No person is stranded: at every point, later, either every person has
+ * passed the barrier or some person can take a step. A run that breaks it
+ * ends with every unfinished person waiting for ever on a semaphore, a lock
+ * or the barrier that nothing will open again, whatever the truck does.
+ * With a scheduler that runs a thread that is able to run infinitely often
+ * (strong fairness), it means every person finishes; weak fairness alone
+ * cannot promise that, since the truck may take a lock or a bike just before
+ * each of a waiting person's turns. Person k runs as pid 3 + k (init is 0,
+ * Invariants 1, Truck 2). enabled() turns partial-order reduction off, so
+ * this claim is compiled only when asked for.
+ */
+#define PERSON_ENABLED(k) (k < P && enabled(3 + k))
+ltl persons_progress {
+    [] <> (persons_ended == P ||
+           PERSON_ENABLED(0) || PERSON_ENABLED(1) || PERSON_ENABLED(2) || PERSON_ENABLED(3))
+}
+#endif

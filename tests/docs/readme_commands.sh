@@ -1,0 +1,172 @@
+#!/bin/sh
+# Usage: readme_commands.sh SOURCE_DIR BUILD_DIR
+#
+# Runs the commands of README.md as a reader would, so that a command the
+# README shows and the tree no longer supports fails here. Every line of
+# every ```sh block is one command. The lines run in the README's order,
+# each with `sh -c` and a deadline, in one throwaway copy of SOURCE_DIR
+# without .git or any build directory (what .gitignore leaves out), as in
+# a fresh clone. A line fails on a non-zero status, and on CMake's
+# "Manually-specified variables were not used" warning, which is what a
+# renamed -D option gives.
+#
+# The copy's build/ starts with GoogleTest and Google Benchmark hidden from
+# CMake, as on a machine with only a compiler and CMake. The first command
+# is then checked on the machine it promises to need, and the copy compiles
+# the two programs, not the whole test suite a second time.
+#
+# DESTDIR points into the copy, so an install line writes there and not
+# under its --prefix.
+#
+# Four lines cost too much to run here. They are named below by their
+# exact text and checked as follows instead. A named line that the README
+# no longer holds fails the test before anything runs, so that a changed
+# line is named again (or run) rather than silently left unchecked.
+#   suite_line     installs Debian packages, and runs the suite this test
+#                  belongs to: three full builds, and this test again. Each
+#                  script must exist, be executable and parse.
+#   tsan_line,     a second full build, and for the first a ctest run over
+#   bench_line     it. Only the configure step (up to the first &&) runs,
+#                  as written; for bench_line, each --target it builds must
+#                  then be a target of that configured build.
+#   bigtrace_line  needs the Release benchmark build. It runs as written
+#                  with build-release/ standing for BUILD_DIR, the build
+#                  under test, when that build has the benchmark.
+set -u
+
+src=$1
+build=$2
+readme="$src/README.md"
+deadline=300
+
+suite_line='tests/install-tools.sh && tests/run_all.sh'
+tsan_line='cmake -S . -B build-tsan -DBIKESHARE_SANITIZE=thread && cmake --build build-tsan -j && (cd build-tsan && ctest -j)'
+bench_line='cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j --target checker_bench && build-release/bin/checker_bench'
+bigtrace_line='build-release/bin/checker_bench --write-trace big.trace && time build-release/bin/bikeshare-check 10 100 2500 10 big.trace'
+
+# A README command that runs the suite would start this test again.
+if [ -n "${BIKESHARE_README_COMMANDS:-}" ]; then
+    echo "readme_commands: started by a README command; refusing to run the README again" >&2
+    exit 1
+fi
+export BIKESHARE_README_COMMANDS=1
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/bikeshare-readme.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
+tree="$work/tree"
+mkdir "$tree" "$work/destdir" || exit 1
+export DESTDIR="$work/destdir"
+
+status=0
+fail() {
+    echo "readme_commands: $*" >&2
+    status=1
+}
+
+commands="$work/commands"
+if ! awk '
+    /^```sh[ \t]*$/ { inside = 1; start = NR; next }
+    /^```/          { inside = 0; next }
+    inside && /\\$/ { printf "README.md:%d: a command continues on the next line; write it on one\n", NR > "/dev/stderr"; bad = 1 }
+    inside && NF && $1 !~ /^#/ { print }
+    END { if (inside) { printf "README.md:%d: a ```sh block is not closed\n", start > "/dev/stderr"; bad = 1 }
+          exit bad }
+' "$readme" >"$commands"; then
+    fail "cannot read the commands of $readme"
+    exit 1
+fi
+[ -s "$commands" ] || {
+    fail "no \`\`\`sh block in $readme"
+    exit 1
+}
+for named in "$suite_line" "$tsan_line" "$bench_line" "$bigtrace_line"; do
+    grep -qxF -- "$named" "$commands" || fail "this test names a line the README no longer shows: $named"
+done
+# Stop before running anything: the changed line may be an expensive one.
+[ "$status" -eq 0 ] || exit 1
+
+(cd "$src" && tar --exclude=./.git --exclude='./build*' -cf - .) | tar -C "$tree" -xf - ||
+    { fail "cannot copy $src"; exit 1; }
+mkdir "$tree/build" && cat >"$tree/build/CMakeCache.txt" <<'EOF'
+CMAKE_DISABLE_FIND_PACKAGE_GTest:BOOL=ON
+CMAKE_DISABLE_FIND_PACKAGE_benchmark:BOOL=ON
+EOF
+
+# Runs one command in the copy; prints its output and fails when it does.
+run() {
+    echo "== $1"
+    (cd "$tree" && timeout "$deadline" sh -c "$1") </dev/null >"$work/out" 2>&1
+    rc=$?
+    if [ "$rc" -ne 0 ]; then
+        tail -n 40 "$work/out"
+        if [ "$rc" -eq 124 ]; then
+            fail "still running after ${deadline}s: $1"
+        else
+            fail "exited with $rc: $1"
+        fi
+        return 1
+    fi
+    if grep -q "Manually-specified variables were not used" "$work/out"; then
+        grep -A4 "Manually-specified variables were not used" "$work/out"
+        fail "CMake ignores a variable it was given: $1"
+        return 1
+    fi
+    # What CMake left out, so the log shows which build each line made.
+    grep "not found: .* skipped" "$work/out" | sed 's/^/   /'
+    return 0
+}
+
+script_ready() {
+    for script in "$@"; do
+        if [ ! -f "$tree/$script" ]; then
+            fail "$script does not exist"
+        elif [ ! -x "$tree/$script" ]; then
+            fail "$script is not executable"
+        elif ! sh -n "$tree/$script"; then
+            fail "$script does not parse"
+        else
+            echo "   $script exists, is executable and parses (not run here)"
+        fi
+    done
+}
+
+while IFS= read -r line; do
+    case "$line" in
+    "$suite_line")
+        echo "== $line"
+        script_ready tests/install-tools.sh tests/run_all.sh
+        ;;
+    "$tsan_line" | "$bench_line")
+        configure=${line%% && *}
+        run "$configure" || continue
+        echo "   configured; its build and run are not done here"
+        if [ "$line" = "$bench_line" ]; then
+            dir=build-release
+            if grep -q "benchmarks skipped" "$work/out"; then
+                echo "   Google Benchmark not found: its targets are not checked"
+                continue
+            fi
+            for target in $(printf '%s\n' "$line" | grep -o -- '--target [^ ]*' | cut -d' ' -f2); do
+                grep -q "/$target\.dir\$" "$tree/$dir/CMakeFiles/TargetDirectories.txt" ||
+                    fail "$dir has no target $target: $line"
+            done
+        fi
+        ;;
+    "$bigtrace_line")
+        if [ -x "$build/bin/checker_bench" ]; then
+            rm -rf "$tree/build-release" && ln -s "$build" "$tree/build-release" &&
+                run "$line" && echo "   run with build-release/ standing for $build"
+            rm -f "$tree/build-release" "$tree/big.trace"
+        else
+            echo "== $line"
+            echo "   the build under test has no benchmarks: not run"
+        fi
+        ;;
+    *)
+        run "$line"
+        ;;
+    esac
+done <"$commands"
+
+[ "$status" -eq 0 ] && echo "== every README command ran or was checked as above"
+exit $status
