@@ -31,3 +31,11 @@ void complete_put(int i, int waiting_change) {
     pthread_mutex_unlock(&mutex[i]);
     sem_post(&sem_BikeFree[i]);
 }
+
+terminal_snapshot snapshot_for_line(int i) {
+    pthread_mutex_lock(&mutex[i]);
+    const terminal_snapshot s{terminals[i].nb_bikesParked.load(), terminals[i].nb_P_waiting.load(),
+                              trace_reserve()};
+    pthread_mutex_unlock(&mutex[i]);
+    return s;
+}

@@ -5,6 +5,8 @@
 // block, and it is always made with no lock held.
 #pragma once
 
+#include "trace_output.h"
+
 #include <semaphore.h>
 
 // Waits until `sem` can be decremented, going on after interrupted waits.
@@ -24,3 +26,17 @@ void complete_take(int i, int waiting_change);
 // mutex[i], one bike more parked and `waiting_change` added to the waiting
 // count; then posts the bike now available. Returns with no lock held.
 void complete_put(int i, int waiting_change);
+
+// What a line about terminal i printed "under its lock" needs: the
+// terminal's counts at one moment and the line's place in the trace, both
+// taken while mutex[i] is held, so that the line keeps its position among
+// every move at that terminal. Formatting and writing the line come after.
+struct terminal_snapshot {
+    int parked;        // nb_bikesParked
+    int waiting;       // nb_P_waiting
+    trace_place place; // where the line goes in the trace
+};
+
+// Locks mutex[i], takes the snapshot, unlocks. Never blocks but for the
+// lock; returns with no lock held.
+terminal_snapshot snapshot_for_line(int i);

@@ -3,6 +3,7 @@
 #include "persons.h"
 #include "report.h"
 #include "shared_random.h"
+#include "trace_output.h"
 #include "trucks.h"
 
 #include <cerrno>
@@ -10,18 +11,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/prctl.h>
 
 namespace {
 
+// Runs of up to this many persons sleep with no timer slack. Measured on a
+// 7-core share of the development machine: with 20 persons exact timers
+// take the run's wall time from 1.02 to 0.99 times its sleeps, with 8000
+// persons they raise its CPU time by a third.
+constexpr int kExactSleepPersons = 64;
+
 // pthread functions return their error instead of setting errno; perror
 // needs it in errno to print the real reason. The threads already started
-// keep running until the process ends: holding the trace's stream lock
-// through exit makes their next print wait instead of writing while exit
-// flushes what was printed so far.
+// keep running until the process ends: the lines printed so far are written
+// out whole first, and stopping the trace keeps anything printed later from
+// coming out after the message.
 [[noreturn]] void thread_failure(const char *what, int rc) {
+    const int write_error = trace_stop();
+    if (write_error != 0)
+        trace_report_failure(write_error);
     errno = rc;
     perror(what);
-    flockfile(stdout);
     exit(1);
 }
 
@@ -52,13 +62,24 @@ void fill_person(person *hab, int i, const params &p) {
 }
 
 unsigned long long person_bytes(int nbpersons) {
-    return static_cast<unsigned long long>(nbpersons) * (sizeof(person) + sizeof(pthread_t));
+    const unsigned long long barrier =
+        nbpersons > 0 ? meeting_barrier_bytes(static_cast<unsigned>(nbpersons)) : 0;
+    return static_cast<unsigned long long>(nbpersons) * (sizeof(person) + sizeof(pthread_t)) +
+           barrier;
 }
 
 int run_simulation(const params &p) {
     const int nbterminals = p.nbterminals + 1;
     const auto nbpersons = static_cast<size_t>(p.nbpersons);
-    srand(0);
+    shared_srand(0);
+    // Sleeps are drawn to the microsecond, and the default timer slack lets
+    // each run up to 50 us late. In a small run that lateness is most of
+    // what the run costs beyond its sleeps, so its threads (which inherit
+    // the slack from here) sleep to the microsecond. With many persons the
+    // slack is what lets the kernel serve many wake-ups per timer interrupt:
+    // there exact timers cost more CPU than the lateness they save.
+    if (p.nbpersons <= kExactSleepPersons)
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
     auto *th_persons = new (std::nothrow) pthread_t[nbpersons];
     if (th_persons == nullptr)
@@ -107,10 +128,10 @@ int run_simulation(const params &p) {
     delete[] persons;
 
     // A trace that could not be written (a full disk, a closed file) is not
-    // a complete run.
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "bikeshare: cannot write the trace to standard output: %s\n",
-                std::strerror(errno));
+    // a complete run. A write that failed while the threads ran has already
+    // ended the process.
+    if (const int write_error = trace_flush(); write_error != 0) {
+        trace_report_failure(write_error);
         return 1;
     }
     return 0;

@@ -24,7 +24,7 @@ void fill_truck(Truck *truck, const params &p);
 void fill_person(person *hab, int i, const params &p);
 
 // Bytes run_simulation allocates for `nbpersons` persons before any thread
-// starts: a record and a thread handle each.
+// starts: a record and a thread handle each, and the barrier's words.
 unsigned long long person_bytes(int nbpersons);
 
 // Runs the whole simulation for `p` and prints its trace and report on

@@ -2,8 +2,8 @@
 
 #include "bike_moves.h"
 #include "shared_random.h"
+#include "trace_output.h"
 
-#include <cstdio>
 #include <unistd.h>
 
 int rand_D() {
@@ -38,43 +38,41 @@ void person_trip(person *hab) {
     // and may be stale by the time it is printed.
     int val = 0;
     sem_getvalue(&sem_FreeSlot[i], &val);
-    pthread_mutex_lock(&mutex[i]);
-    printf("(GET) person %d starts from terminal %d (%d spokz, %d persons waiting, "
-           "semslotsFree_val : %d)\n",
-           hab->num_thread, i, terminals[i].nb_bikesParked.load(), terminals[i].nb_P_waiting.load(),
-           val);
-    pthread_mutex_unlock(&mutex[i]);
+    const terminal_snapshot at_i = snapshot_for_line(i);
+    trace_print_at(at_i.place,
+                   "(GET) person %d starts from terminal %d (%d spokz, %d persons waiting, "
+                   "semslotsFree_val : %d)\n",
+                   hab->num_thread, i, at_i.parked, at_i.waiting, val);
 
     // An unlocked snapshot: the rack may fill before the wait below, or the
     // wait may block without this line when every bike is already claimed.
     if (terminals[i].nb_bikesParked.load() <= 0)
-        printf("person %d is STUCK at terminal %d: rack empty : %d bikes\n", hab->num_thread, i,
-               terminals[i].nb_bikesParked.load());
+        trace_print("person %d is STUCK at terminal %d: rack empty : %d bikes\n", hab->num_thread,
+                    i, terminals[i].nb_bikesParked.load());
 
     announce_waiting(i);
     sem_wait_retrying(&sem_BikeFree[i]);
     complete_take(i, -1);
-    printf("person %d leaves terminal %d by bike\n", hab->num_thread, i);
+    trace_print("person %d leaves terminal %d by bike\n", hab->num_thread, i);
 
     const int j = draw_destination(hab, i);
     usleep(static_cast<useconds_t>(rand_D()));
 
     sem_getvalue(&sem_BikeFree[j], &val);
-    pthread_mutex_lock(&mutex[j]);
-    printf("(PUT) person %d arrives at terminal %d (%d spokz, %d persons waiting, "
-           "semBikeFree_val : %d)\n",
-           hab->num_thread, j, terminals[j].nb_bikesParked.load(), terminals[j].nb_P_waiting.load(),
-           val);
-    pthread_mutex_unlock(&mutex[j]);
+    const terminal_snapshot at_j = snapshot_for_line(j);
+    trace_print_at(at_j.place,
+                   "(PUT) person %d arrives at terminal %d (%d spokz, %d persons waiting, "
+                   "semBikeFree_val : %d)\n",
+                   hab->num_thread, j, at_j.parked, at_j.waiting, val);
 
     if (terminals[j].nb_bikesParked.load() >= hab->nslots)
-        printf("person %d is STUCK at terminal %d: rack full : %d bikes\n", hab->num_thread, j,
-               terminals[j].nb_bikesParked.load());
+        trace_print("person %d is STUCK at terminal %d: rack full : %d bikes\n", hab->num_thread, j,
+                    terminals[j].nb_bikesParked.load());
 
     announce_waiting(j);
     sem_wait_retrying(&sem_FreeSlot[j]);
     complete_put(j, -1);
-    printf("person %d leaves terminal %d by foot\n", hab->num_thread, j);
+    trace_print("person %d leaves terminal %d by foot\n", hab->num_thread, j);
 
     usleep(static_cast<useconds_t>(rand_D()));
     hab->i_terminals = j;
@@ -85,10 +83,10 @@ void *Persons(void *arg) {
     auto *hab = static_cast<person *>(arg);
     while (hab->nb_travels < hab->max_travels)
         person_trip(hab);
-    printf("person %d stops\n", hab->num_thread);
+    trace_print("person %d stops\n", hab->num_thread);
     personsFinished.fetch_add(1);
     // No person is singled out when the barrier opens, so its result is of
     // no interest.
-    pthread_barrier_wait(&b);
+    meeting_barrier_wait(&b);
     return nullptr;
 }

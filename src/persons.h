@@ -8,9 +8,10 @@
 // personsFinished and waits at the barrier b for every other person.
 //
 // A person holds at most one terminal lock at a time and never waits on a
-// semaphore or sleeps while holding it. Only the "(GET)" and "(PUT)" lines
-// are printed under the terminal's lock; the STUCK, leave and stop lines are
-// printed with no lock held.
+// semaphore or sleeps while holding it. The "(GET)" and "(PUT)" lines read
+// their counts and take their place in the trace under the terminal's lock
+// (see trace_output.h), and are formatted and written after it is released;
+// the STUCK, leave and stop lines take their place with no lock held.
 #pragma once
 
 #include "station_state.h"

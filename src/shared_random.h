@@ -1,11 +1,19 @@
-// The one pseudo-random generator of the process: the standard library's
-// rand(), seeded once with srand(0) by the driver and drawn from by the
-// driver, every person and the truck. The sequence each thread sees depends
-// on how the threads interleave; what is guaranteed is that each draw is one
-// indivisible step.
+// The one pseudo-random generator of the process, seeded once with 0 by the
+// driver and drawn from by the driver, every person and the truck. The
+// sequence each thread sees depends on how the threads interleave; what is
+// guaranteed is that each draw is one indivisible step of the one generator.
+//
+// It is a SplitMix64 generator: a 64-bit state advanced by a fixed odd
+// constant, each value a mix of the new state. Advancing is one atomic
+// fetch-and-add, so a draw never takes a lock and never parks a thread, and
+// two concurrent draws always get two different steps. (The C library's
+// rand() takes a process-wide lock for every draw, which thousands of
+// threads queue on.) Values are 0 to 2147483647, the range of rand() here.
 #pragma once
 
-// Returns the next value of rand(), drawn under a process-wide lock so that
-// concurrent draws never overlap. The lock is a leaf: it is never held
-// together with a terminal lock, and never while blocking on anything else.
+// Sets the generator's state to `seed`; the driver calls it with 0 before
+// any other thread starts.
+void shared_srand(unsigned seed);
+
+// Returns the next value, 0 to 2147483647. Lock-free and wait-free.
 int shared_rand();

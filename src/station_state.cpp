@@ -8,7 +8,7 @@ city *terminals = nullptr;
 sem_t *sem_BikeFree = nullptr;
 sem_t *sem_FreeSlot = nullptr;
 pthread_mutex_t *mutex = nullptr;
-pthread_barrier_t b;
+meeting_barrier b;
 std::atomic<int> personsFinished{0};
 
 namespace {
@@ -63,7 +63,7 @@ std::string network_create(int nbterminals, int nbslots, int nbpersons) {
 
     // A barrier for zero parties is invalid; with no persons nobody waits.
     if (nbpersons > 0) {
-        int rc = pthread_barrier_init(&b, nullptr, static_cast<unsigned>(nbpersons));
+        int rc = meeting_barrier_init(&b, static_cast<unsigned>(nbpersons));
         if (rc != 0) {
             for (size_t x = 0; x < n; ++x) {
                 sem_destroy(&sem_BikeFree[x]);
@@ -91,6 +91,6 @@ void network_destroy(int nbterminals, int nbpersons) {
         pthread_mutex_destroy(&mutex[x]);
     }
     if (nbpersons > 0)
-        pthread_barrier_destroy(&b);
+        meeting_barrier_destroy(&b);
     release_arrays();
 }

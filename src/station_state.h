@@ -20,6 +20,8 @@
 // be freed under them.
 #pragma once
 
+#include "meeting_barrier.h"
+
 #include <atomic>
 #include <pthread.h>
 #include <semaphore.h>
@@ -64,12 +66,14 @@ extern city *terminals;
 extern sem_t *sem_BikeFree;
 // Free slots at terminal i not yet claimed by a returner. Same users as above.
 extern sem_t *sem_FreeSlot;
-// One lock per terminal: guards its city record and is held while a
-// "(GET)", "(PUT)" or truck line about that terminal is printed.
+// One lock per terminal: guards its city record. A "(GET)", "(PUT)" or
+// truck line about the terminal takes its counts and its place in the
+// output (trace_reserve) while the lock is held, and is formatted and
+// written after it is released.
 extern pthread_mutex_t *mutex;
 // Where persons meet after their last trip; created only when there are
 // persons, for P parties.
-extern pthread_barrier_t b;
+extern meeting_barrier b;
 // Persons that have finished all their trips: each person adds 1 once; the
 // truck reads it before every tour.
 extern std::atomic<int> personsFinished;

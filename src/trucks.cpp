@@ -2,8 +2,8 @@
 
 #include "bike_moves.h"
 #include "shared_random.h"
+#include "trace_output.h"
 
-#include <cstdio>
 #include <unistd.h>
 
 int rand_Dc() {
@@ -12,15 +12,16 @@ int rand_Dc() {
 
 namespace {
 
-// Prints one truck line about terminal i under its lock, so that the counts
-// shown are those of one moment. `action` is the line's opening words.
-void print_truck_line(const char *action, int moved, int i, const Truck *truck) {
-    pthread_mutex_lock(&mutex[i]);
-    printf("%s %d bikes at terminal %d (%d bikes, %d persons waiting, %d left in truck)\n", action,
-           moved, i, terminals[i].nb_bikesParked.load(), terminals[i].nb_P_waiting.load(),
-           truck->n_bike);
-    pthread_mutex_unlock(&mutex[i]);
+// Prints one truck line about terminal i, its counts and its place in the
+// trace taken under the terminal's lock. `format` is the whole line, made by
+// TRUCK_LINE from its opening words.
+void print_truck_line(const char *format, int moved, int i, const Truck *truck) {
+    const terminal_snapshot at = snapshot_for_line(i);
+    trace_print_at(at.place, format, moved, i, at.parked, at.waiting, truck->n_bike);
 }
+
+#define TRUCK_LINE(action)                                                                         \
+    action " %d bikes at terminal %d (%d bikes, %d persons waiting, %d left in truck)\n"
 
 // Unlocked snapshot of a terminal's count; persons may change it right after.
 int parked(int i) {
@@ -39,13 +40,13 @@ void truck_visit(Truck *truck, int i) {
             truck->n_bike++;
             complete_take(i, 0);
         }
-        print_truck_line("truck removes", truck->n_bike - tmp_nbBikes, i, truck);
+        print_truck_line(TRUCK_LINE("truck removes"), truck->n_bike - tmp_nbBikes, i, truck);
     } else if (parked(i) <= 1 && truck->n_bike > 0) {
         while (parked(i) <= 1 && truck->n_bike > 0 && sem_try(&sem_FreeSlot[i])) {
             truck->n_bike--;
             complete_put(i, 0);
         }
-        print_truck_line("truck adds", tmp_nbBikes - truck->n_bike, i, truck);
+        print_truck_line(TRUCK_LINE("truck adds"), tmp_nbBikes - truck->n_bike, i, truck);
     }
 }
 
@@ -61,7 +62,7 @@ void truck_depot_stop(Truck *truck) {
             depot.nb_bikesParked--;
             pthread_mutex_unlock(&mutex[0]);
         }
-        print_truck_line("(DEPOT) truck gets", truck->n_bike - tmp_nbBikes, 0, truck);
+        print_truck_line(TRUCK_LINE("(DEPOT) truck gets"), truck->n_bike - tmp_nbBikes, 0, truck);
     } else if (truck->n_bike > 2) {
         while (truck->n_bike > 2) {
             truck->n_bike--;
@@ -69,7 +70,8 @@ void truck_depot_stop(Truck *truck) {
             depot.nb_bikesParked++;
             pthread_mutex_unlock(&mutex[0]);
         }
-        print_truck_line("(DEPOT) truck deposit", tmp_nbBikes - truck->n_bike, 0, truck);
+        print_truck_line(TRUCK_LINE("(DEPOT) truck deposit"), tmp_nbBikes - truck->n_bike, 0,
+                         truck);
     }
 }
 
@@ -85,6 +87,6 @@ void *trucks(void *arg) {
         truck_tour(truck);
         usleep(static_cast<useconds_t>(rand_Dc()));
     }
-    puts("TRUCK end loop");
+    trace_print("TRUCK end loop\n");
     return nullptr;
 }

@@ -16,7 +16,8 @@
 // line, which may then report 0 bikes.
 //
 // The truck holds at most one lock at a time, only around a count change or
-// a trace line, and never while trying a semaphore or pausing.
+// while a trace line reads its counts and takes its place in the trace, and
+// never while trying a semaphore, printing or pausing.
 #pragma once
 
 #include "station_state.h"

@@ -3,6 +3,7 @@
 // ends of its range and never pass them, so an end moved by one either way
 // is caught.
 #include "persons.h"
+#include "shared_random.h"
 #include "trucks.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ TEST_P(DelayRange, ReachesBothEndsAndNeverPassesThem) {
     // misses one end is then about e^-30. Seeded, so every run draws the
     // same sequence.
     const int draws = 30 * (c.longest - c.shortest + 1);
-    std::srand(0);
+    shared_srand(0);
     int lo = INT_MAX, hi = INT_MIN;
     for (int k = 0; k < draws; ++k) {
         const int d = c.draw();

@@ -2,6 +2,7 @@
 #include "driver.h"
 #include "network_fixture.h"
 #include "report.h"
+#include "shared_random.h"
 
 #include <cstdlib>
 #include <set>
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Networks, DriverInitialState,
 
 TEST(DriverPersons, StartAtStreetTerminalsWithNoTripMade) {
     const params p{4, 300, 7, 5};
-    srand(0);
+    shared_srand(0);
     std::set<int> seen;
     for (int i = 0; i < p.nbpersons; ++i) {
         person hab{};

@@ -5,6 +5,7 @@
 
 #include "run_program.h"
 #include "station_state.h"
+#include "trace_output.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -58,7 +59,7 @@ class NetworkFixture : public ::testing::Test {
 
     static void start_capture() { ::testing::internal::CaptureStdout(); }
     static std::vector<std::string> captured_lines() {
-        fflush(stdout);
+        trace_flush();
         std::string text = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(text.empty() || text.back() == '\n') << "last line without newline";
         return split_lines(text);
