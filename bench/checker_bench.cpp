@@ -4,7 +4,15 @@
 //   checker_bench --write-trace FILE   write the trace it checks, to time the
 //                                      program itself:
 //                                      bikeshare-check 10 100 2500 10 FILE
+//
+// BM_CheckTraceFromFile checks alone; BM_CheckTraceWithHtml does what
+// `bikeshare-check --html PATH` adds: it records the run while checking,
+// then renders the page and writes it to a file. Drawing may cost at most
+// half again the time of checking alone.
 #include "check_stream.h"
+#include "html_report.h"
+#include "run_observer.h"
+#include "run_recorder.h"
 #include "trace_generator.h"
 
 #include <benchmark/benchmark.h>
@@ -56,6 +64,31 @@ void BM_CheckTraceFromFile(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * trace().size()));
 }
 BENCHMARK(BM_CheckTraceFromFile)->Unit(benchmark::kMillisecond);
+
+void BM_CheckTraceWithHtml(benchmark::State &state) {
+    int fd = trace_fd();
+    std::FILE *page_file = std::tmpfile();
+    std::size_t page_size = 0;
+    for (auto _ : state) {
+        lseek(fd, 0, SEEK_SET);
+        tracecheck::RunRecorder recorder(kParams);
+        tracecheck::RunObserver observer(recorder);
+        StreamVerdict verdict = check_stream(kParams, fd, &observer);
+        if (verdict.result != StreamVerdict::Result::Valid) {
+            state.SkipWithError(verdict.checker.violation().c_str());
+            return;
+        }
+        const std::string page = tracecheck::html_report(verdict.checker, recorder, "");
+        std::rewind(page_file);
+        std::fwrite(page.data(), 1, page.size(), page_file);
+        std::fflush(page_file);
+        page_size = page.size();
+    }
+    std::fclose(page_file);
+    state.counters["page_bytes"] = static_cast<double>(page_size);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * trace().size()));
+}
+BENCHMARK(BM_CheckTraceWithHtml)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,5 @@
 // The checker as a user runs it: exit status, which stream says what.
-#include "run_program.h"
+#include "checker_run.h"
 #include "small_trace.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +11,8 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-const std::string kUsage = "usage: bikeshare-check TERMINALS PERSONS TRIPS SLOTS [FILE]\n";
-
-std::string joined(const std::vector<std::string> &lines) {
-    std::string text;
-    for (const std::string &line : lines)
-        text += line + "\n";
-    return text;
-}
-
-RunResult check(std::vector<std::string> args, const std::string &input = "") {
-    args.insert(args.begin(), BIKESHARE_CHECK_BIN);
-    return run_program(args, 20s, input);
-}
+const std::string kUsage =
+    "usage: bikeshare-check [--html PATH] TERMINALS PERSONS TRIPS SLOTS [FILE]\n";
 
 struct BadArgs {
     const char *name;

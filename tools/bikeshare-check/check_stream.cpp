@@ -4,7 +4,7 @@
 
 namespace tracecheck {
 
-StreamVerdict check_stream(const Params &params, int fd) {
+StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer) {
     StreamVerdict verdict{StreamVerdict::Result::Valid, TraceChecker(params), 0};
     LineReader reader(fd);
     std::string_view line;
@@ -23,10 +23,15 @@ StreamVerdict check_stream(const Params &params, int fd) {
             // trace line, and the reader has stopped: nothing follows it.
             static_assert(LineReader::max_length >= kMaxTraceLineLength);
             verdict.checker.feed(line);
+            if (observer)
+                observer->line_fed(verdict.checker.lines(), line, verdict.checker);
             break;
         }
         last_newline = newline;
-        if (!verdict.checker.feed(line))
+        const bool fed = verdict.checker.feed(line);
+        if (observer)
+            observer->line_fed(verdict.checker.lines(), line, verdict.checker);
+        if (!fed)
             break;
     }
     if (!verdict.checker.finish(last_newline))

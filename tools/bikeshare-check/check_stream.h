@@ -2,6 +2,7 @@
 #pragma once
 
 #include "check_params.h"
+#include "line_observer.h"
 #include "trace_checker.h"
 
 namespace tracecheck {
@@ -18,7 +19,8 @@ struct StreamVerdict {
 };
 
 // Reads `fd` to its end (or to the first violation, or to a line longer
-// than any trace line) and checks every line.
-StreamVerdict check_stream(const Params &params, int fd);
+// than any trace line) and checks every line, showing each one to
+// `observer` too when there is one.
+StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer = nullptr);
 
 } // namespace tracecheck

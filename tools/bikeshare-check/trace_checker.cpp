@@ -12,10 +12,7 @@ std::string shown(std::string_view text) {
     for (std::size_t k = 0; k < text.size() && k < 100; ++k) {
         unsigned char c = static_cast<unsigned char>(text[k]);
         if (c < 0x20 || c == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            append_byte_escape(out, c);
         } else {
             out += static_cast<char>(c);
         }
@@ -41,7 +38,7 @@ bool TraceChecker::feed(std::string_view text) {
         return false;
     ++line_;
     model_.line_read();
-    auto line = parse_trace_line(text);
+    const std::optional<TraceLine> &line = last_line_ = parse_trace_line(text);
     if (!line)
         return fail(line_, "not a trace line: \"" + shown(text) + "\"");
     std::optional<std::string> bad =

@@ -50,6 +50,9 @@ class TraceChecker {
     const TerminalLedger &ledger() const { return ledger_; }
     const TruckRules &truck() const { return truck_; }
     const PersonRules &persons() const { return persons_; }
+    // The line fed last, as parsed; empty before the first line and when
+    // that line was not a trace line.
+    const std::optional<TraceLine> &last_line() const { return last_line_; }
 
   private:
     bool fail(long long line, const std::string &what);
@@ -65,6 +68,7 @@ class TraceChecker {
     CountModel model_;
     bool truck_ended_ = false;
     long long line_ = 0;
+    std::optional<TraceLine> last_line_;
     std::string violation_;
 };
 

@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""The report page of bikeshare-check --html, loaded in headless Chromium.
+
+Pages from real runs of the simulator (a row per terminal, and terminals
+folded into groups) and from an invalid trace with hostile text in its
+faulty line. Each must load with no console message at all (the page has
+no script, so any message is an error or an injected script), its DOM must
+have one heatmap row per terminal or per labelled group and, for the
+invalid trace, the fault marked on every chart; a screenshot of each must
+show the charts, not a blank window.
+
+Standard library only. A missing browser is a failure, not a skip:
+tests/install-tools.sh installs it.
+
+usage: browser_test.py --bikeshare BIN --check BIN --work DIR
+"""
+import argparse
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+TIMEOUT = 90  # seconds for any one program
+
+# The heatmap's colours for an empty rack, the pale middle and a full rack.
+PALETTE = {(0xA5, 0x00, 0x26), (0x36, 0x4B, 0x9A), (0xF6, 0x7E, 0x4B),
+           (0xFA, 0x99, 0x59), (0xFD, 0xB3, 0x66), (0xFE, 0xDA, 0x8B),
+           (0xEA, 0xEB, 0xCC), (0xC2, 0xE4, 0xEF), (0x98, 0xCA, 0xE1),
+           (0x83, 0xB8, 0xD7), (0x6E, 0xA6, 0xCD)}
+
+failures = []
+
+
+def fail(what):
+    failures.append(what)
+    print("FAIL: " + what, file=sys.stderr)
+
+
+def run(argv, stdin=None):
+    return subprocess.run(argv, input=stdin, capture_output=True, timeout=TIMEOUT)
+
+
+def chromium_argv(chromium, profile, *extra):
+    argv = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update",
+            "--disable-sync", "--hide-scrollbars", "--user-data-dir=" + profile]
+    # Chromium's sandbox refuses to start as root.
+    if os.geteuid() == 0:
+        argv.append("--no-sandbox")
+    return argv + list(extra)
+
+
+def load(chromium, page):
+    """The page's DOM after loading, and the console messages it caused."""
+    with tempfile.TemporaryDirectory() as profile:
+        r = run(chromium_argv(chromium, profile, "--enable-logging=stderr", "--v=1",
+                              "--dump-dom", "file://" + page))
+    err = r.stderr.decode("utf-8", "replace")
+    console = [line for line in err.splitlines() if "CONSOLE" in line]
+    return r.returncode, r.stdout.decode("utf-8", "replace"), console
+
+
+def screenshot(chromium, page, png):
+    with tempfile.TemporaryDirectory() as profile:
+        r = run(chromium_argv(chromium, profile, "--window-size=1300,1100",
+                              "--screenshot=" + png, "file://" + page))
+    return r.returncode
+
+
+def png_pixels(path):
+    """Width, height and the RGB pixels of an 8-bit RGB or RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour = header[0], header[1], header[2], header[3]
+    if depth != 8 or colour not in (2, 6):
+        raise ValueError("PNG is not 8-bit RGB or RGBA")
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev, pos = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        if kind == 1:
+            for i in range(bpp, stride):
+                line[i] = (line[i] + line[i - bpp]) & 255
+        elif kind == 2:
+            line = bytearray((a + b) & 255 for a, b in zip(line, prev))
+        elif kind == 3:
+            for i in range(stride):
+                left = line[i - bpp] if i >= bpp else 0
+                line[i] = (line[i] + ((left + prev[i]) >> 1)) & 255
+        elif kind == 4:
+            for i in range(stride):
+                a = line[i - bpp] if i >= bpp else 0
+                b = prev[i]
+                c = prev[i - bpp] if i >= bpp else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 255
+        rows.append(line)
+        prev = line
+    pixels = []
+    for line in rows:
+        pixels.extend(tuple(line[i:i + 3]) for i in range(0, stride, bpp))
+    return width, height, pixels
+
+
+def check_screenshot(chromium, page, name):
+    png = page[:-5] + ".png"
+    if screenshot(chromium, page, png) != 0 or not os.path.exists(png):
+        fail(name + ": no screenshot")
+        return
+    width, height, pixels = png_pixels(png)
+    colours = {}
+    for p in pixels:
+        colours[p] = colours.get(p, 0) + 1
+    white = colours.get((255, 255, 255), 0)
+    ink = 1 - white / len(pixels)
+    heat = sum(n for c, n in colours.items() if c in PALETTE)
+    print(f"{name}: {width}x{height}, {len(colours)} colours, {ink:.0%} not white, "
+          f"{heat} heatmap pixels")
+    if len(colours) < 50 or ink < 0.05:
+        fail(f"{name}: the screenshot looks blank ({len(colours)} colours, {ink:.1%} ink)")
+    if heat < 5000:
+        fail(f"{name}: the heatmap's colours cover only {heat} pixels")
+
+
+def check_page(chromium, page, name, terminals, fault_line=None):
+    status, dom, console = load(chromium, page)
+    if status != 0 or "<svg" not in dom:
+        fail(f"{name}: Chromium did not load the page (status {status})")
+        return
+    for line in console:
+        fail(f"{name}: console message: {line}")
+    if "<script" in dom or "<img" in dom:
+        fail(f"{name}: an element from the trace's text got into the page")
+    rows = re.findall(r'<g class="heat-row" data-first="(\d+)" data-last="(\d+)">', dom)
+    covered = [(int(a), int(b)) for a, b in rows]
+    expected_next = 1
+    for first, last in covered:
+        if first != expected_next or last < first:
+            fail(f"{name}: heatmap row {first}..{last} after terminal {expected_next - 1}")
+        expected_next = last + 1
+    if expected_next != terminals + 1:
+        fail(f"{name}: the heatmap rows cover terminals 1..{expected_next - 1}, not 1..{terminals}")
+    grouped = any(first != last for first, last in covered)
+    for first, last in covered:
+        label = f"{first}\u2013{last}" if first != last else str(first)
+        if f">{label}</text>" not in dom:
+            fail(f"{name}: heatmap row {first}..{last} has no label {label}")
+    print(f"{name}: {len(covered)} heatmap rows" + (" (grouped)" if grouped else ""))
+    marks = re.findall(r'<g class="fault-mark" data-line="(\d+)">', dom)
+    if fault_line is None:
+        if marks:
+            fail(f"{name}: a valid trace's page marks a fault")
+    else:
+        if len(marks) != 3 or any(int(m) != fault_line for m in marks):
+            fail(f"{name}: fault marks {marks}, expected line {fault_line} on the 3 charts")
+        shown = re.search(r'<pre id="fault-text">(.*?)</pre>', dom, re.S)
+        if not shown or "&lt;script&gt;" not in shown.group(1):
+            fail(f"{name}: the faulty line is not shown as text")
+    check_screenshot(chromium, page, name)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bikeshare", required=True)
+    parser.add_argument("--check", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+
+    chromium = os.environ.get("BIKESHARE_CHROMIUM") or shutil.which("chromium")
+    if not chromium:
+        print("FAIL: chromium not found; tests/install-tools.sh installs it", file=sys.stderr)
+        return 1
+    os.makedirs(args.work, exist_ok=True)
+
+    pages = []
+    for config in (["6", "20", "8", "5"], ["200", "100", "2", "6"]):
+        trace = run([args.bikeshare] + config)
+        if trace.returncode != 0:
+            fail(f"bikeshare {' '.join(config)} failed: {trace.stderr!r}")
+            continue
+        name = "run-" + "-".join(config)
+        page = os.path.join(args.work, name + ".html")
+        checked = run([args.check, "--html", page] + config, trace.stdout)
+        if checked.returncode != 0:
+            fail(f"{name}: the checker said {checked.stdout!r} {checked.stderr!r}")
+            continue
+        pages.append((page, name, int(config[0]), None))
+
+        if config[0] == "6":
+            # Line 150 replaced by text that would run if it were not escaped.
+            lines = trace.stdout.split(b"\n")
+            lines[149] = (b"person 0 stops<script>console.error('injected')</script>"
+                          b" & <img src=x onerror=console.error(1)>")
+            bad_page = os.path.join(args.work, "invalid.html")
+            bad = run([args.check, "--html", bad_page] + config, b"\n".join(lines))
+            if bad.returncode != 1 or not bad.stdout.startswith(b"line 150: "):
+                fail(f"invalid trace: status {bad.returncode}, said {bad.stdout!r}")
+            else:
+                pages.append((bad_page, "invalid", 6, 150))
+
+    for page, name, terminals, fault in pages:
+        check_page(chromium, page, name, terminals, fault)
+    if not any(name == "invalid" for _, name, _, _ in pages):
+        fail("no page of an invalid trace was made")
+    if failures:
+        print(f"{len(failures)} failures", file=sys.stderr)
+        return 1
+    print("all report pages passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,62 @@
+// What the page's charts share: one horizontal axis of trace lines, in the
+// same place on every chart so that they line up, and the mark of a faulty
+// line drawn across each of them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tracecheck {
+
+class LineAxis {
+  public:
+    // Left margin for labels, plot width, right margin for the heatmap's
+    // truck bars; every chart is kWidth pixels wide.
+    static constexpr double kLeft = 104, kPlot = 960, kRight = 180;
+    static constexpr double kWidth = kLeft + kPlot + kRight;
+
+    // Lines 0..domain in columns of `width` lines (the recorder's columns).
+    LineAxis(long long domain, long long width);
+
+    long long domain() const { return domain_; }
+    long long width() const { return width_; }
+    int columns() const { return columns_; }
+    // Pixel of a position in the trace: line L covers positions L-1..L.
+    double x(double position) const { return kLeft + position / domain_ * kPlot; }
+    double column_left(int k) const { return x(static_cast<double>(k) * width_); }
+    double column_right(int k) const;
+    // Pixels per column, for drawing in column units.
+    double column_pixels() const { return kPlot * static_cast<double>(width_) / domain_; }
+    // Columns, as a fraction for the last one, that lines 0..domain span.
+    double span_columns() const { return static_cast<double>(domain_) / width_; }
+
+    // Tick lines, line-number labels and the axis title under a chart
+    // whose plot ends at `y`.
+    std::string svg(double y) const;
+
+  private:
+    long long domain_, width_;
+    int columns_;
+};
+
+// Up to about `target` round values (1, 2 or 5 times a power of ten apart)
+// from 0 to `max`.
+std::vector<long long> round_ticks(long long max, int target);
+
+// A dashed vertical line at line `line`, from `top` to `bottom`, with its
+// label above it; class "fault-mark" so that a reader (or a test) finds it.
+std::string fault_mark_svg(const LineAxis &axis, long long line, double top, double bottom);
+
+// Rectangles collected into one SVG path: one element for many cells.
+class RectPath {
+  public:
+    void add(double x, double y, double w, double h, int decimals = 1);
+    bool empty() const { return d_.empty(); }
+    // `<path d=".." attributes/>`, or nothing when no rectangle was added.
+    std::string svg(const std::string &attributes) const;
+
+  private:
+    std::string d_;
+};
+
+} // namespace tracecheck
