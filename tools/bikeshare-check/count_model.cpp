@@ -180,9 +180,9 @@ void CountModel::before_change(int i, long long line) {
     note_range(s, r, before_line(line), false);
 }
 
-Verdict CountModel::after_change(int i, long long line, const TraceLine &cause) {
-    if (auto bad = normalize(i, line, cause))
-        return bad;
+bool CountModel::after_change(int i, long long line, const TraceLine &cause, std::string *err) {
+    if (!normalize(i, line, cause, err))
+        return false;
     Terminal &s = terminals_[i];
     touch_epoch(i);
     const Range r = raw(i);
@@ -190,7 +190,7 @@ Verdict CountModel::after_change(int i, long long line, const TraceLine &cause) 
     s.changed_at = line;
     fold(s, r, busy(i));
     note_range(s, r, at_line(line), true);
-    return std::nullopt;
+    return true;
 }
 
 bool CountModel::window(int i, long long from, long long now, Range &counts, int &most_busy,
@@ -245,7 +245,7 @@ void CountModel::oblige(int i, bool adds, long long min, long long at) {
     obligation_ = {true, i, adds, static_cast<int>(min), at};
 }
 
-Verdict CountModel::normalize(int i, long long at, const TraceLine &cause) {
+bool CountModel::normalize(int i, long long at, const TraceLine &cause, std::string *err) {
     Terminal &s = terminals_[i];
     const long long base = ledger_.settled(i), slots = params_.slots;
     const Range t = truck_now(i);
@@ -253,9 +253,9 @@ Verdict CountModel::normalize(int i, long long at, const TraceLine &cause) {
     // 0 <= r + t <= S at every moment.
     const long long tl = std::max(t.lo, -r.hi), th = std::min(t.hi, slots - r.lo);
     if (tl > th)
-        return message(describe(cause), ", but terminal ", i, " cannot then hold 0..", slots,
-                       " bikes: it holds ", std::max(r.lo + t.lo, -999999999LL), "..", r.hi + t.hi,
-                       " with ", explain(i));
+        return broken(err, message(describe(cause), ", but terminal ", i, " cannot then hold 0..",
+                                   slots, " bikes: it holds ", std::max(r.lo + t.lo, -999999999LL),
+                                   "..", r.hi + t.hi, " with ", explain(i)));
     if (tl >= 1)
         oblige(i, true, tl, at);
     if (th <= -1)
@@ -264,22 +264,23 @@ Verdict CountModel::normalize(int i, long long at, const TraceLine &cause) {
     // must be done for the count to stay in range.
     s.fu = static_cast<int>(std::max<long long>(s.fu, s.fg - th - base));
     s.fg = static_cast<int>(std::max<long long>(s.fg, base + s.fu + tl - slots));
-    return std::nullopt;
+    return true;
 }
 
-Verdict CountModel::snapshot(int i, int bikes, int waiting, Range t, long long at) {
+bool CountModel::snapshot(int i, int bikes, int waiting, Range t, long long at, std::string *err) {
     Terminal &s = terminals_[i];
     const TerminalTally &tally = ledger_.at(i);
     const long long base = ledger_.settled(i), up = tally.putting, gp = tally.getting;
     const long long k = bikes - base;
     const long long klo = s.fu - gp + t.lo, khi = up - s.fg + t.hi;
     if (bikes < 0 || bikes > params_.slots)
-        return message("terminal ", i, " shows ", bikes, " bikes, outside 0..", params_.slots,
-                       " (SLOTS)");
+        return broken(err, message("terminal ", i, " shows ", bikes, " bikes, outside 0..",
+                                   params_.slots, " (SLOTS)"));
     if (k < klo || k > khi)
-        return message("terminal ", i, " shows ", bikes, " bikes, but the trace allows ",
-                       std::max(0LL, base + klo), "..",
-                       std::min<long long>(params_.slots, base + khi), " here: ", explain(i));
+        return broken(err, message("terminal ", i, " shows ", bikes,
+                                   " bikes, but the trace allows ", std::max(0LL, base + klo), "..",
+                                   std::min<long long>(params_.slots, base + khi),
+                                   " here: ", explain(i)));
     const long long fu = std::max<long long>(s.fu, k + s.fg - t.hi);
     const long long fg = std::max<long long>(s.fg, s.fu - k + t.lo);
     const long long tl = std::max(t.lo, k - up + s.fg), th = std::min(t.hi, k - s.fu + gp);
@@ -294,21 +295,23 @@ Verdict CountModel::snapshot(int i, int bikes, int waiting, Range t, long long a
     const long long countable = up + gp - fu - fg;
     if (waiting < 0 || waiting > countable) {
         if (fu + fg == 0)
-            return message("terminal ", i, " shows ", waiting, " persons waiting, but only ",
-                           up + gp, " persons have announced themselves there and not yet left");
-        return message("terminal ", i, " shows ", waiting, " persons waiting, but of the ", up + gp,
-                       " persons announced there and not yet left at least ", fu + fg,
-                       " have already moved their bike, as the count shows, so at most ", countable,
-                       " can be waiting");
+            return broken(
+                err, message("terminal ", i, " shows ", waiting, " persons waiting, but only ",
+                             up + gp, " persons have announced themselves there and not yet left"));
+        return broken(
+            err, message("terminal ", i, " shows ", waiting, " persons waiting, but of the ",
+                         up + gp, " persons announced there and not yet left at least ", fu + fg,
+                         " have already moved their bike, as the count shows, so at most ",
+                         countable, " can be waiting"));
     }
     if (waiting == countable) {
         ++s.saturated;
         s.last_saturated = at;
     }
-    return std::nullopt;
+    return true;
 }
 
-Verdict CountModel::person_snapshot(const TraceLine &line, long long at) {
+bool CountModel::person_snapshot(const TraceLine &line, long long at, std::string *err) {
     const int p = line.person(), i = line.terminal();
     const bool get = line.kind == LineKind::Get;
     const long long slots = params_.slots, val = line.sem_value();
@@ -336,19 +339,21 @@ Verdict CountModel::person_snapshot(const TraceLine &line, long long at) {
                             : std::string("the start");
         };
         if (get && (slots - val < counts.lo || slots - val > counts.hi + in_flight))
-            return message("person ", p, " shows ", val, " free slots at terminal ", i,
-                           ", but since ", since(), " the terminal held ", counts.lo, "..",
-                           counts.hi, " bikes with at most ", in_flight,
-                           " claims in flight, which allows ",
-                           std::max(0LL, slots - counts.hi - in_flight), "..", slots - counts.lo);
+            return broken(err, message("person ", p, " shows ", val, " free slots at terminal ", i,
+                                       ", but since ", since(), " the terminal held ", counts.lo,
+                                       "..", counts.hi, " bikes with at most ", in_flight,
+                                       " claims in flight, which allows ",
+                                       std::max(0LL, slots - counts.hi - in_flight), "..",
+                                       slots - counts.lo));
         if (!get && (val > counts.hi || val < counts.lo - in_flight))
-            return message("person ", p, " shows ", val, " unclaimed bikes at terminal ", i,
-                           ", but since ", since(), " the terminal held ", counts.lo, "..",
-                           counts.hi, " bikes with at most ", in_flight,
-                           " claims in flight, which allows ", std::max(0LL, counts.lo - in_flight),
-                           "..", counts.hi);
+            return broken(err,
+                          message("person ", p, " shows ", val, " unclaimed bikes at terminal ", i,
+                                  ", but since ", since(), " the terminal held ", counts.lo, "..",
+                                  counts.hi, " bikes with at most ", in_flight,
+                                  " claims in flight, which allows ",
+                                  std::max(0LL, counts.lo - in_flight), "..", counts.hi));
     }
-    return snapshot(i, line.bikes(), line.waiting(), t, at);
+    return snapshot(i, line.bikes(), line.waiting(), t, at, err);
 }
 
 void CountModel::announced(int person, int i, long long at) {
@@ -356,39 +361,41 @@ void CountModel::announced(int person, int i, long long at) {
     people_[person].saturated_mark = terminals_[i].saturated;
 }
 
-Verdict CountModel::stuck(const TraceLine &line, long long at) {
+bool CountModel::stuck(const TraceLine &line, long long at, std::string *err) {
     const int p = line.person(), i = line.terminal();
     const Person &who = people_[p];
     const Terminal &s = terminals_[i];
     const bool empty = line.kind == LineKind::StuckEmpty;
     if (s.saturated != who.saturated_mark)
-        return message("person ", p, " is STUCK at terminal ", i, ", but line ", s.last_saturated,
-                       " (after its line ", who.announced_at,
-                       ") counted as waiting every person there whose move was not done, this "
-                       "one included, and a person counts itself only after its STUCK check");
+        return broken(
+            err, message("person ", p, " is STUCK at terminal ", i, ", but line ", s.last_saturated,
+                         " (after its line ", who.announced_at,
+                         ") counted as waiting every person there whose move was not done, this "
+                         "one included, and a person counts itself only after its STUCK check"));
     // The person's own move comes after this line, so it was not done at
     // any moment of the window: one take (return) fewer among those pending.
     Range counts{};
     int most_busy = 0;
     const Range own = empty ? Range{1, 0} : Range{0, -1};
     if (!window(i, who.announced_at, at, counts, most_busy, own))
-        return std::nullopt;
+        return true;
     if (empty && counts.lo > 0)
-        return message("person ", p, " is STUCK at terminal ", i,
-                       ": rack empty, but since its line ", who.announced_at,
-                       " the terminal held at least ", counts.lo, " bikes");
+        return broken(err, message("person ", p, " is STUCK at terminal ", i,
+                                   ": rack empty, but since its line ", who.announced_at,
+                                   " the terminal held at least ", counts.lo, " bikes"));
     if (!empty && counts.hi < params_.slots)
-        return message("person ", p, " is STUCK at terminal ", i,
-                       ": rack full, but since its line ", who.announced_at,
-                       " the terminal held at most ", counts.hi, " bikes of ", params_.slots);
+        return broken(err, message("person ", p, " is STUCK at terminal ", i,
+                                   ": rack full, but since its line ", who.announced_at,
+                                   " the terminal held at most ", counts.hi, " bikes of ",
+                                   params_.slots));
     if (line.bikes() < counts.lo || line.bikes() > counts.hi)
-        return message("person ", p, " is STUCK at terminal ", i, " with ", line.bikes(),
-                       " bikes, but since its line ", who.announced_at, " the terminal held ",
-                       counts.lo, "..", counts.hi);
-    return std::nullopt;
+        return broken(err, message("person ", p, " is STUCK at terminal ", i, " with ",
+                                   line.bikes(), " bikes, but since its line ", who.announced_at,
+                                   " the terminal held ", counts.lo, "..", counts.hi));
+    return true;
 }
 
-Verdict CountModel::person_leaves(const TraceLine &line, long long at) {
+void CountModel::person_leaves(const TraceLine &line, long long at) {
     const int i = line.terminal();
     before_change(i, at);
     Terminal &s = terminals_[i];
@@ -398,10 +405,9 @@ Verdict CountModel::person_leaves(const TraceLine &line, long long at) {
         s.fg = std::max(s.fg, 1) - 1;
     else
         s.fu = std::max(s.fu, 1) - 1;
-    return std::nullopt;
 }
 
-Verdict CountModel::silent_pass(int j, const TraceLine &cause) {
+bool CountModel::silent_pass(int j, const TraceLine &cause, std::string *err) {
     touch_epoch(j);
     const Terminal &s = terminals_[j];
     const int load = truck_.load();
@@ -413,65 +419,69 @@ Verdict CountModel::silent_pass(int j, const TraceLine &cause) {
     };
     if (load == 0) {
         if (!s.low)
-            return passes() + message("terminal ", j, " held at least ", slots - 1,
-                                      " bikes throughout, so it would have removed some (",
-                                      explain(j, false), ")");
+            return broken(err,
+                          passes() + message("terminal ", j, " held at least ", slots - 1,
+                                             " bikes throughout, so it would have removed some (",
+                                             explain(j, false), ")"));
     } else if (load >= 4) {
         if (!s.two)
-            return passes() + message("terminal ", j,
-                                      " held at most 1 bike throughout, so it would have added "
-                                      "some (",
-                                      explain(j, false), ")");
+            return broken(
+                err, passes() + message("terminal ", j,
+                                        " held at most 1 bike throughout, so it would have added "
+                                        "some (",
+                                        explain(j, false), ")"));
     } else if (!s.two_after_low) {
-        return passes() + message("terminal ", j, " never held ", slots - 2,
-                                  " bikes or fewer and then 2 or more, so it would have removed "
-                                  "or added some (",
-                                  explain(j, false), ")");
+        return broken(
+            err, passes() + message("terminal ", j, " never held ", slots - 2,
+                                    " bikes or fewer and then 2 or more, so it would have removed "
+                                    "or added some (",
+                                    explain(j, false), ")"));
     }
-    return std::nullopt;
+    return true;
 }
 
-Verdict CountModel::silent_passes(int from, int to, const TraceLine &cause) {
+bool CountModel::silent_passes(int from, int to, const TraceLine &cause, std::string *err) {
     // Linear time whatever the trace: the passes checked are paid for by the
     // lines read. A run's tours pass a few terminals per line; only a trace
     // of long tours with almost no lines can run out, and then those passes
     // go unchecked.
     if (to < from)
-        return std::nullopt;
+        return true;
     const long long cost = static_cast<long long>(to) - from + 1;
     if (cost > pass_budget_)
-        return std::nullopt;
+        return true;
     pass_budget_ -= cost;
     for (int j = from; j <= to; ++j)
-        if (auto bad = silent_pass(j, cause))
-            return bad;
-    return std::nullopt;
+        if (!silent_pass(j, cause, err))
+            return false;
+    return true;
 }
 
-Verdict CountModel::truck_visit(const TraceLine &line, long long at) {
+bool CountModel::truck_visit(const TraceLine &line, long long at, std::string *err) {
     const int b = line.terminal(), moved = line.moved();
     const bool adds = line.kind == LineKind::TruckAdd;
     (void)at;
     if (obligation_.active &&
         (obligation_.terminal != b || obligation_.adds != adds || moved < obligation_.min))
-        return message(describe(line), ", but since line ", obligation_.since, " terminal ",
-                       obligation_.terminal, " needs the truck's visit in progress to have ",
-                       obligation_.adds ? "added" : "removed", " at least ", obligation_.min,
-                       " bikes there");
+        return broken(err,
+                      message(describe(line), ", but since line ", obligation_.since, " terminal ",
+                              obligation_.terminal, " needs the truck's visit in progress to have ",
+                              obligation_.adds ? "added" : "removed", " at least ", obligation_.min,
+                              " bikes there"));
     obligation_.active = false;
 
     // Terminals between the previous truck line and this one.
     if (!truck_.tour_open()) {
-        if (auto bad = silent_passes(1, b - 1, line))
-            return bad;
+        if (!silent_passes(1, b - 1, line, err))
+            return false;
     } else if (b > truck_.last_terminal()) {
-        if (auto bad = silent_passes(truck_.last_terminal() + 1, b - 1, line))
-            return bad;
+        if (!silent_passes(truck_.last_terminal() + 1, b - 1, line, err))
+            return false;
     } else {
-        if (auto bad = silent_passes(truck_.last_terminal() + 1, params_.terminals, line))
-            return bad;
-        if (auto bad = silent_passes(1, b - 1, line))
-            return bad;
+        if (!silent_passes(truck_.last_terminal() + 1, params_.terminals, line, err))
+            return false;
+        if (!silent_passes(1, b - 1, line, err))
+            return false;
     }
 
     // The test that chose the branch read the count before any move of
@@ -484,9 +494,10 @@ Verdict CountModel::truck_visit(const TraceLine &line, long long at) {
     if (!adds) {
         const bool possible = (!c.empty() && c.hi >= params_.slots - 1) || s.high_seen >= from;
         if (!possible)
-            return message(describe(line), ", but since line ", last_truck_line_,
-                           " (the truck's previous line) terminal ", b, " never held as many as ",
-                           params_.slots - 1, " bikes: ", explain(b, false));
+            return broken(err, message(describe(line), ", but since line ", last_truck_line_,
+                                       " (the truck's previous line) terminal ", b,
+                                       " never held as many as ", params_.slots - 1,
+                                       " bikes: ", explain(b, false)));
     } else {
         // With S = 2 and at most 3 on board, a count of 1 makes the truck
         // remove; it adds only after reading 0.
@@ -495,29 +506,31 @@ Verdict CountModel::truck_visit(const TraceLine &line, long long at) {
         const long long seen = two_slots ? s.le_s2_seen : s.le1_seen;
         const bool possible = (!c.empty() && c.lo <= most) || seen >= from;
         if (!possible)
-            return message(describe(line), ", but since line ", last_truck_line_,
-                           " (the truck's previous line) terminal ", b, " never held as few as ",
-                           most, " bikes: ", explain(b, false));
+            return broken(err,
+                          message(describe(line), ", but since line ", last_truck_line_,
+                                  " (the truck's previous line) terminal ", b,
+                                  " never held as few as ", most, " bikes: ", explain(b, false)));
     }
-    return std::nullopt;
+    return true;
 }
 
-Verdict CountModel::truck_snapshot(const TraceLine &line, long long at) {
-    return snapshot(line.terminal(), line.bikes(), line.waiting(), Range{0, 0}, at);
+bool CountModel::truck_snapshot(const TraceLine &line, long long at, std::string *err) {
+    return snapshot(line.terminal(), line.bikes(), line.waiting(), Range{0, 0}, at, err);
 }
 
-Verdict CountModel::truck_elsewhere(const TraceLine &line, long long at) {
+bool CountModel::truck_elsewhere(const TraceLine &line, long long at, std::string *err) {
     (void)at;
     if (obligation_.active)
-        return message(describe(line), ", but since line ", obligation_.since, " terminal ",
-                       obligation_.terminal, " needs the truck's visit in progress to have ",
-                       obligation_.adds ? "added" : "removed", " at least ", obligation_.min,
-                       " bikes there, and no truck line reports that visit");
+        return broken(err,
+                      message(describe(line), ", but since line ", obligation_.since, " terminal ",
+                              obligation_.terminal, " needs the truck's visit in progress to have ",
+                              obligation_.adds ? "added" : "removed", " at least ", obligation_.min,
+                              " bikes there, and no truck line reports that visit"));
     if (truck_.tour_open())
-        return silent_passes(truck_.last_terminal() + 1, params_.terminals, line);
+        return silent_passes(truck_.last_terminal() + 1, params_.terminals, line, err);
     if (line.kind != LineKind::TruckEnd)
-        return silent_passes(1, params_.terminals, line);
-    return std::nullopt;
+        return silent_passes(1, params_.terminals, line, err);
+    return true;
 }
 
 void CountModel::truck_line_done(long long at) {

@@ -39,14 +39,14 @@
 #include "trace_line.h"
 #include "truck_rules.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace tracecheck {
 
-// A rule broken, or nothing.
-using Verdict = std::optional<std::string>;
+// Every check below returns true when the trace can still come from a
+// correct run; otherwise it sets *err to the rule broken (one line, no
+// newline) and returns false.
 
 class CountModel {
   public:
@@ -61,31 +61,32 @@ class CountModel {
     // made by the line numbered `line`: before_change first, then the
     // change, then after_change.
     void before_change(int i, long long line);
-    Verdict after_change(int i, long long line, const TraceLine &cause);
+    bool after_change(int i, long long line, const TraceLine &cause, std::string *err);
 
     // A (GET) or (PUT) line, before it is recorded: its semaphore value,
     // read since the person's previous line, and its counts, printed under
     // the lock.
-    Verdict person_snapshot(const TraceLine &line, long long at);
+    bool person_snapshot(const TraceLine &line, long long at, std::string *err);
     // After the (GET) or (PUT) line is recorded: the person waits at i now.
     void announced(int person, int i, long long at);
     // A STUCK line: its unlocked reads since the person's (GET)/(PUT) line,
     // and that no line counted the person waiting before it.
-    Verdict stuck(const TraceLine &line, long long at);
+    bool stuck(const TraceLine &line, long long at, std::string *err);
     // A "leaves" line, before it is recorded: the person's move is done.
-    Verdict person_leaves(const TraceLine &line, long long at);
+    // Breaks no rule of its own.
+    void person_leaves(const TraceLine &line, long long at);
     // After any person line: the person's next unlocked read starts here.
     void person_line_done(int person, long long at) { people_[person].window_start = at; }
 
     // A truck terminal line, before it is recorded: it reports the visit in
     // progress, whose tests had to choose its branch, and every terminal it
     // passed since its previous line had to let both tests miss.
-    Verdict truck_visit(const TraceLine &line, long long at);
+    bool truck_visit(const TraceLine &line, long long at, std::string *err);
     // The same line once recorded: its counts, printed under the lock.
-    Verdict truck_snapshot(const TraceLine &line, long long at);
+    bool truck_snapshot(const TraceLine &line, long long at, std::string *err);
     // A (DEPOT) line or TRUCK end loop: no visit can be left unreported, and
     // the terminals passed since the previous truck line had to be silent.
-    Verdict truck_elsewhere(const TraceLine &line, long long at);
+    bool truck_elsewhere(const TraceLine &line, long long at, std::string *err);
     // After every truck line: a new window for the truck's tests begins.
     void truck_line_done(long long at);
     // Every line read earns the work of checking a few silent passes.
@@ -154,11 +155,11 @@ class CountModel {
     bool window(int i, long long from, long long now, Range &counts, int &most_busy,
                 Range own = {0, 0}, const Range *truck_at_end = nullptr);
 
-    Verdict normalize(int i, long long at, const TraceLine &cause);
+    bool normalize(int i, long long at, const TraceLine &cause, std::string *err);
     void oblige(int i, bool adds, long long min, long long at);
-    Verdict snapshot(int i, int bikes, int waiting, Range t, long long at);
-    Verdict silent_passes(int from, int to, const TraceLine &cause);
-    Verdict silent_pass(int j, const TraceLine &cause);
+    bool snapshot(int i, int bikes, int waiting, Range t, long long at, std::string *err);
+    bool silent_passes(int from, int to, const TraceLine &cause, std::string *err);
+    bool silent_pass(int j, const TraceLine &cause, std::string *err);
     void touch_epoch(int j);
     // Records that the counts `r` were possible at `moment` (none if
     // negative) and, if `in_window`, in the window since the truck's last

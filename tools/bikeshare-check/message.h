@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace tracecheck {
 
@@ -11,6 +12,13 @@ template <class... Parts> std::string message(const Parts &...parts) {
     std::ostringstream out;
     (out << ... << parts);
     return out.str();
+}
+
+// A broken rule's return: sets *err to `what` and returns false, so that a
+// rule reads `return broken(err, message(...));`.
+inline bool broken(std::string *err, std::string what) {
+    *err = std::move(what);
+    return false;
 }
 
 // Appends byte `c` as \xNN: how messages and the report page show a

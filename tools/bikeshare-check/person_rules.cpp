@@ -78,84 +78,86 @@ int PersonRules::first_unstopped() const {
     return -1;
 }
 
-std::optional<std::string> PersonRules::check_counts(const TraceLine &line) const {
+bool PersonRules::check_counts(const TraceLine &line, std::string *err) const {
     const int n = params_.terminals, s = params_.slots;
     if (line.kind != LineKind::Stop && (line.terminal() < 1 || line.terminal() > n))
-        return message("person ", line.person(), " at terminal ", line.terminal(),
-                       "; street terminals are 1..", n);
+        return broken(err, message("person ", line.person(), " at terminal ", line.terminal(),
+                                   "; street terminals are 1..", n));
     bool stuck = line.kind == LineKind::StuckEmpty || line.kind == LineKind::StuckFull;
     if ((stuck || line.kind == LineKind::Get || line.kind == LineKind::Put) &&
         (line.bikes() < 0 || line.bikes() > s))
-        return message("terminal ", line.terminal(), " shows ", line.bikes(), " bikes, outside 0..",
-                       s, " (SLOTS)");
+        return broken(err, message("terminal ", line.terminal(), " shows ", line.bikes(),
+                                   " bikes, outside 0..", s, " (SLOTS)"));
     if (line.kind == LineKind::Get || line.kind == LineKind::Put) {
         if (line.sem_value() < 0 || line.sem_value() > s)
-            return message("semaphore value ", line.sem_value(), " at terminal ", line.terminal(),
-                           " is outside 0..", s, " (SLOTS)");
+            return broken(err, message("semaphore value ", line.sem_value(), " at terminal ",
+                                       line.terminal(), " is outside 0..", s, " (SLOTS)"));
     }
-    return std::nullopt;
+    return true;
 }
 
-std::optional<std::string> PersonRules::check(const TraceLine &line) const {
+bool PersonRules::check(const TraceLine &line, std::string *err) const {
     const int p = line.person();
     if (p < 0 || p >= params_.persons)
-        return message("person ", p, " does not exist; persons are numbered 0..",
-                       params_.persons - 1);
-    if (auto bad = check_counts(line))
-        return bad;
+        return broken(err, message("person ", p, " does not exist; persons are numbered 0..",
+                                   params_.persons - 1));
+    if (!check_counts(line, err))
+        return false;
     const State &s = people_[p];
     const int at = line.terminal();
     if (s.phase == Phase::Stopped)
-        return message("person ", p, ": ", what_line(line.kind), " after its stop line");
+        return broken(err,
+                      message("person ", p, ": ", what_line(line.kind), " after its stop line"));
 
     auto unexpected = [&] {
-        return message("person ", p, ": ", what_line(line.kind),
-                       line.kind == LineKind::Stop ? "" : message(" at terminal ", at),
-                       ", but expected ", expected_next(p));
+        return broken(err, message("person ", p, ": ", what_line(line.kind),
+                                   line.kind == LineKind::Stop ? "" : message(" at terminal ", at),
+                                   ", but expected ", expected_next(p)));
     };
     switch (line.kind) {
     case LineKind::Get:
         if (s.phase != Phase::Standing)
             return unexpected();
         if (s.trips == params_.trip_quota())
-            return message("person ", p, " starts trip ", s.trips + 1, " but makes exactly ",
-                           params_.trip_quota(), " (TRIPS)");
+            return broken(err, message("person ", p, " starts trip ", s.trips + 1,
+                                       " but makes exactly ", params_.trip_quota(), " (TRIPS)"));
         if (s.terminal != 0 && at != s.terminal)
-            return message("person ", p, " starts from terminal ", at,
-                           " but its last trip ended at terminal ", s.terminal);
-        return std::nullopt;
+            return broken(err, message("person ", p, " starts from terminal ", at,
+                                       " but its last trip ended at terminal ", s.terminal));
+        return true;
     case LineKind::StuckEmpty:
     case LineKind::StuckFull: {
         Phase waiting = line.kind == LineKind::StuckEmpty ? Phase::Getting : Phase::Putting;
         if (s.phase != waiting || at != s.terminal)
             return unexpected();
         if (s.stuck)
-            return message("person ", p, ": a second STUCK line at terminal ", at,
-                           " in one wait; it prints at most one");
-        return std::nullopt;
+            return broken(err, message("person ", p, ": a second STUCK line at terminal ", at,
+                                       " in one wait; it prints at most one"));
+        return true;
     }
     case LineKind::LeaveByBike:
         if (s.phase != Phase::Getting || at != s.terminal)
             return unexpected();
-        return std::nullopt;
+        return true;
     case LineKind::Put:
         if (s.phase != Phase::Riding)
             return unexpected();
         if (at == s.terminal)
-            return message("person ", p, " arrives at terminal ", at,
-                           ", the terminal it just left by bike; a ride ends at another one");
-        return std::nullopt;
+            return broken(
+                err, message("person ", p, " arrives at terminal ", at,
+                             ", the terminal it just left by bike; a ride ends at another one"));
+        return true;
     case LineKind::LeaveByFoot:
         if (s.phase != Phase::Putting || at != s.terminal)
             return unexpected();
-        return std::nullopt;
+        return true;
     default: // Stop
         if (s.phase != Phase::Standing)
             return unexpected();
         if (s.trips != params_.trip_quota())
-            return message("person ", p, " stops after ", s.trips, " of ", params_.trip_quota(),
-                           " trips (TRIPS)");
-        return std::nullopt;
+            return broken(err, message("person ", p, " stops after ", s.trips, " of ",
+                                       params_.trip_quota(), " trips (TRIPS)"));
+        return true;
     }
 }
 

@@ -13,7 +13,6 @@
 #include "terminal_ledger.h"
 #include "trace_line.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +22,9 @@ class PersonRules {
   public:
     explicit PersonRules(const Params &params);
 
-    // Whether the person line may come next; if not, what rule it breaks.
-    std::optional<std::string> check(const TraceLine &line) const;
+    // Whether the person line may come next; if not, sets *err to the rule
+    // it breaks and returns false.
+    bool check(const TraceLine &line, std::string *err) const;
     // Records a person line that check() accepted.
     void commit(const TraceLine &line, TerminalLedger &ledger);
 
@@ -46,7 +46,7 @@ class PersonRules {
     };
 
     std::string expected_next(int person) const;
-    std::optional<std::string> check_counts(const TraceLine &line) const;
+    bool check_counts(const TraceLine &line, std::string *err) const;
 
     Params params_;
     std::vector<State> people_;

@@ -10,7 +10,6 @@
 #include "trace_line.h"
 #include "truck_rules.h"
 
-#include <optional>
 #include <string>
 
 namespace tracecheck {
@@ -19,9 +18,10 @@ class ReportRules {
   public:
     explicit ReportRules(const Params &params);
 
-    // Checks the next line after "TRUCK end loop" and records it.
-    std::optional<std::string> accept(const TraceLine &line, const TerminalLedger &ledger,
-                                      const TruckRules &truck);
+    // Checks the next line after "TRUCK end loop" and records it. Returns
+    // false, with *err set to the rule broken, when it may not come there.
+    bool accept(const TraceLine &line, const TerminalLedger &ledger, const TruckRules &truck,
+                std::string *err);
     bool complete() const { return state_ == State::Done; }
     // The line the report still needs next, for a trace that ends early.
     std::string next_expected() const;
@@ -29,7 +29,7 @@ class ReportRules {
   private:
     enum class State { Banner, Terminals, Done };
 
-    std::optional<std::string> check_total(const TraceLine &line, const TruckRules &truck) const;
+    bool check_total(const TraceLine &line, const TruckRules &truck, std::string *err) const;
 
     Params params_;
     State state_ = State::Banner;

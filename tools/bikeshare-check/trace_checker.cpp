@@ -41,89 +41,90 @@ bool TraceChecker::feed(std::string_view text) {
     const std::optional<TraceLine> &line = last_line_ = parse_trace_line(text);
     if (!line)
         return fail(line_, "not a trace line: \"" + shown(text) + "\"");
-    std::optional<std::string> bad =
-        truck_ended_ ? report_.accept(*line, ledger_, truck_) : check_running(*line);
-    return bad ? fail(line_, *bad) : true;
+    std::string bad;
+    const bool good =
+        truck_ended_ ? report_.accept(*line, ledger_, truck_, &bad) : check_running(*line, &bad);
+    return good || fail(line_, bad);
 }
 
-std::optional<std::string> TraceChecker::check_running(const TraceLine &line) {
+bool TraceChecker::check_running(const TraceLine &line, std::string *err) {
     if (is_report_line(line.kind))
-        return message("report line \"", line_form(line.kind),
-                       "\" before TRUCK end loop; the report follows it");
+        return broken(err, message("report line \"", line_form(line.kind),
+                                   "\" before TRUCK end loop; the report follows it"));
     if (line.kind == LineKind::TruckEnd) {
         if (int p = persons_.first_unstopped(); p >= 0)
-            return message("TRUCK end loop before person ", p, " stops; it ", persons_.progress(p),
-                           ", and the truck ends only after every person has stopped");
-        if (auto bad = truck_.check_end())
-            return bad;
-        if (auto bad = model_.truck_elsewhere(line, line_))
-            return bad;
+            return broken(err, message("TRUCK end loop before person ", p, " stops; it ",
+                                       persons_.progress(p),
+                                       ", and the truck ends only after every person has stopped"));
+        if (!truck_.check_end(err))
+            return false;
+        if (!model_.truck_elsewhere(line, line_, err))
+            return false;
         truck_ended_ = true;
-        return std::nullopt;
+        return true;
     }
     if (is_person_line(line.kind))
-        return check_person(line);
-    return check_truck(line);
+        return check_person(line, err);
+    return check_truck(line, err);
 }
 
-std::optional<std::string> TraceChecker::check_person(const TraceLine &line) {
-    if (auto bad = persons_.check(line))
-        return bad;
+bool TraceChecker::check_person(const TraceLine &line, std::string *err) {
+    if (!persons_.check(line, err))
+        return false;
     const int p = line.person(), i = line.terminal();
-    std::optional<std::string> bad;
+    bool good = true;
     switch (line.kind) {
     case LineKind::Get:
     case LineKind::Put:
         // Printed under the terminal's lock, before the person counts
         // itself there.
         model_.before_change(i, line_);
-        if ((bad = model_.person_snapshot(line, line_)))
-            return bad;
+        if (!model_.person_snapshot(line, line_, err))
+            return false;
         persons_.commit(line, ledger_);
         model_.announced(p, i, line_);
-        bad = model_.after_change(i, line_, line);
+        good = model_.after_change(i, line_, line, err);
         break;
     case LineKind::StuckEmpty:
     case LineKind::StuckFull:
-        bad = model_.stuck(line, line_);
+        good = model_.stuck(line, line_, err);
         persons_.commit(line, ledger_);
         break;
     case LineKind::LeaveByBike:
     case LineKind::LeaveByFoot:
-        if ((bad = model_.person_leaves(line, line_)))
-            return bad;
+        model_.person_leaves(line, line_);
         persons_.commit(line, ledger_);
-        bad = model_.after_change(i, line_, line);
+        good = model_.after_change(i, line_, line, err);
         break;
     default: // Stop
         persons_.commit(line, ledger_);
         break;
     }
     model_.person_line_done(p, line_);
-    return bad;
+    return good;
 }
 
-std::optional<std::string> TraceChecker::check_truck(const TraceLine &line) {
-    if (auto bad = truck_.check(line))
-        return bad;
+bool TraceChecker::check_truck(const TraceLine &line, std::string *err) {
+    if (!truck_.check(line, err))
+        return false;
     if (line.kind != LineKind::TruckRemove && line.kind != LineKind::TruckAdd) {
-        if (auto bad = model_.truck_elsewhere(line, line_))
-            return bad;
+        if (!model_.truck_elsewhere(line, line_, err))
+            return false;
         truck_.commit(line, ledger_);
         model_.truck_line_done(line_);
-        return std::nullopt;
+        return true;
     }
     const int i = line.terminal();
-    if (auto bad = model_.truck_visit(line, line_))
-        return bad;
+    if (!model_.truck_visit(line, line_, err))
+        return false;
     // The truck prints a terminal line after its moves there, so they are
     // all in the ledger now; the line shows the counts under the lock.
     model_.before_change(i, line_);
     truck_.commit(line, ledger_);
-    if (auto bad = model_.truck_snapshot(line, line_))
-        return bad;
+    if (!model_.truck_snapshot(line, line_, err))
+        return false;
     model_.truck_line_done(line_);
-    return model_.after_change(i, line_, line);
+    return model_.after_change(i, line_, line, err);
 }
 
 bool TraceChecker::finish(bool newline_at_end) {

@@ -56,9 +56,9 @@ class TraceChecker {
 
   private:
     bool fail(long long line, const std::string &what);
-    std::optional<std::string> check_running(const TraceLine &line);
-    std::optional<std::string> check_person(const TraceLine &line);
-    std::optional<std::string> check_truck(const TraceLine &line);
+    bool check_running(const TraceLine &line, std::string *err);
+    bool check_person(const TraceLine &line, std::string *err);
+    bool check_truck(const TraceLine &line, std::string *err);
 
     Params params_;
     TerminalLedger ledger_;

@@ -6,93 +6,102 @@ namespace tracecheck {
 
 TruckRules::TruckRules(const Params &params) : params_(params) {}
 
-std::optional<std::string> TruckRules::check(const TraceLine &line) const {
+bool TruckRules::check(const TraceLine &line, std::string *err) const {
     if (params_.persons == 0)
-        return "a truck line in a run without persons; the truck ends before its first tour";
+        return broken(
+            err, "a truck line in a run without persons; the truck ends before its first tour");
     if (line.moved() < 0)
-        return message("the truck moves ", line.moved(), " bikes; a move is never negative");
+        return broken(
+            err, message("the truck moves ", line.moved(), " bikes; a move is never negative"));
     if (line.kind == LineKind::TruckRemove || line.kind == LineKind::TruckAdd)
-        return check_terminal_move(line);
-    return check_depot(line);
+        return check_terminal_move(line, err);
+    return check_depot(line, err);
 }
 
-std::optional<std::string> TruckRules::check_terminal_move(const TraceLine &line) const {
+bool TruckRules::check_terminal_move(const TraceLine &line, std::string *err) const {
     const long long moved = line.moved(), left = line.left();
     const int at = line.terminal();
     const bool removes = line.kind == LineKind::TruckRemove;
     const char *verb = removes ? "removes" : "adds";
     if (at < 1 || at > params_.terminals)
-        return message("truck ", verb, " bikes at terminal ", at, "; its tours visit terminals 1..",
-                       params_.terminals);
+        return broken(err, message("truck ", verb, " bikes at terminal ", at,
+                                   "; its tours visit terminals 1..", params_.terminals));
     if (tour_open_ && at <= last_terminal_ && !silent_depot_stop())
-        return message("truck at terminal ", at, " after terminal ", last_terminal_,
-                       " with no (DEPOT) line between, holding ", load_, " bikes with ", depot_,
-                       " in the depot: a tour visits terminals in increasing order, and the "
-                       "depot stop ending it would have ",
-                       load_ > 2 ? "deposited" : "got", " bikes");
+        return broken(
+            err, message("truck at terminal ", at, " after terminal ", last_terminal_,
+                         " with no (DEPOT) line between, holding ", load_, " bikes with ", depot_,
+                         " in the depot: a tour visits terminals in increasing order, and the "
+                         "depot stop ending it would have ",
+                         load_ > 2 ? "deposited" : "got", " bikes"));
     if (removes) {
         if (load_ > 3)
-            return message("truck removes bikes holding ", load_,
-                           "; it removes only with at most 3 on board");
+            return broken(err, message("truck removes bikes holding ", load_,
+                                       "; it removes only with at most 3 on board"));
         if (load_ + moved > 4)
-            return message("truck removes ", moved, " bikes holding ", load_, ", which makes ",
-                           load_ + moved, "; it never holds more than 4");
+            return broken(err,
+                          message("truck removes ", moved, " bikes holding ", load_,
+                                  ", which makes ", load_ + moved, "; it never holds more than 4"));
     } else {
         if (load_ < 1)
-            return "truck adds bikes holding none; it adds only with at least 1 on board";
+            return broken(err,
+                          "truck adds bikes holding none; it adds only with at least 1 on board");
         if (moved > load_)
-            return message("truck adds ", moved, " bikes holding only ", load_);
+            return broken(err, message("truck adds ", moved, " bikes holding only ", load_));
     }
     const long long expected = removes ? load_ + moved : load_ - moved;
     if (left != expected)
-        return message("truck shows ", left, " left in truck, expected ", expected, " (held ",
-                       load_, ", ", verb, " ", moved, ")");
-    return std::nullopt;
+        return broken(err, message("truck shows ", left, " left in truck, expected ", expected,
+                                   " (held ", load_, ", ", verb, " ", moved, ")"));
+    return true;
 }
 
-std::optional<std::string> TruckRules::check_depot(const TraceLine &line) const {
+bool TruckRules::check_depot(const TraceLine &line, std::string *err) const {
     const long long moved = line.moved(), shown = line.bikes(), left = line.left();
     const bool gets = line.kind == LineKind::DepotGet;
     if (line.terminal() != 0)
-        return message("(DEPOT) line at terminal ", line.terminal(), "; the depot is terminal 0");
+        return broken(err, message("(DEPOT) line at terminal ", line.terminal(),
+                                   "; the depot is terminal 0"));
     if (line.waiting() != 0)
-        return message("(DEPOT) line shows ", line.waiting(),
-                       " persons waiting; persons never use the depot, expected 0");
+        return broken(err, message("(DEPOT) line shows ", line.waiting(),
+                                   " persons waiting; persons never use the depot, expected 0"));
     if (moved < 1)
-        return message("(DEPOT) line moves ", moved, " bikes; a depot line moves at least 1");
+        return broken(
+            err, message("(DEPOT) line moves ", moved, " bikes; a depot line moves at least 1"));
     long long now_load, now_depot;
     if (gets) {
         if (load_ > 1)
-            return message("truck gets bikes at the depot holding ", load_,
-                           "; it gets only with at most 1 on board");
+            return broken(err, message("truck gets bikes at the depot holding ", load_,
+                                       "; it gets only with at most 1 on board"));
         if (moved > depot_)
-            return message("truck gets ", moved, " bikes from a depot holding ", depot_);
+            return broken(err,
+                          message("truck gets ", moved, " bikes from a depot holding ", depot_));
         now_load = load_ + moved;
         now_depot = depot_ - moved;
         if (now_load > 2)
-            return message("truck gets ", moved, " bikes holding ", load_, ", which makes ",
-                           now_load, "; a get stops at 2");
+            return broken(err, message("truck gets ", moved, " bikes holding ", load_,
+                                       ", which makes ", now_load, "; a get stops at 2"));
         if (now_load != 2 && now_depot != 0)
-            return message("truck gets ", moved, " bikes holding ", load_, " and stops with ",
-                           now_load, " on board and ", now_depot,
-                           " in the depot; a get goes on until the truck holds 2 or the "
-                           "depot is empty");
+            return broken(err,
+                          message("truck gets ", moved, " bikes holding ", load_,
+                                  " and stops with ", now_load, " on board and ", now_depot,
+                                  " in the depot; a get goes on until the truck holds 2 or the "
+                                  "depot is empty"));
     } else {
         if (load_ <= 2)
-            return message("truck deposits bikes holding ", load_,
-                           "; it deposits only with more than 2 on board");
+            return broken(err, message("truck deposits bikes holding ", load_,
+                                       "; it deposits only with more than 2 on board"));
         now_load = load_ - moved;
         now_depot = depot_ + moved;
         if (now_load != 2)
-            return message("truck deposits ", moved, " bikes holding ", load_, ", leaving ",
-                           now_load, "; a deposit leaves exactly 2");
+            return broken(err, message("truck deposits ", moved, " bikes holding ", load_,
+                                       ", leaving ", now_load, "; a deposit leaves exactly 2"));
     }
     if (shown != now_depot)
-        return message("depot shows ", shown, " bikes, expected ", now_depot, " (held ", depot_,
-                       ", truck ", gets ? "got " : "deposited ", moved, ")");
+        return broken(err, message("depot shows ", shown, " bikes, expected ", now_depot, " (held ",
+                                   depot_, ", truck ", gets ? "got " : "deposited ", moved, ")"));
     if (left != now_load)
-        return message("truck shows ", left, " left in truck, expected ", now_load);
-    return std::nullopt;
+        return broken(err, message("truck shows ", left, " left in truck, expected ", now_load));
+    return true;
 }
 
 void TruckRules::commit(const TraceLine &line, TerminalLedger &ledger) {
@@ -129,12 +138,13 @@ void TruckRules::commit(const TraceLine &line, TerminalLedger &ledger) {
     }
 }
 
-std::optional<std::string> TruckRules::check_end() const {
+bool TruckRules::check_end(std::string *err) const {
     if (tour_open_ && !silent_depot_stop())
-        return message("TRUCK end loop, but its last tour ended holding ", load_, " bikes with ",
-                       depot_, " in the depot and no (DEPOT) line; its depot stop would have ",
-                       load_ > 2 ? "deposited" : "got", " bikes");
-    return std::nullopt;
+        return broken(err, message("TRUCK end loop, but its last tour ended holding ", load_,
+                                   " bikes with ", depot_,
+                                   " in the depot and no (DEPOT) line; its depot stop would have ",
+                                   load_ > 2 ? "deposited" : "got", " bikes"));
+    return true;
 }
 
 TruckPending TruckRules::pending_at(int terminal) const {

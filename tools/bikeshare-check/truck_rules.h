@@ -13,7 +13,6 @@
 #include "terminal_ledger.h"
 #include "trace_line.h"
 
-#include <optional>
 #include <string>
 
 namespace tracecheck {
@@ -29,13 +28,15 @@ class TruckRules {
   public:
     explicit TruckRules(const Params &params);
 
-    // Whether the truck line (moves or depot) may come next; if not, why.
-    std::optional<std::string> check(const TraceLine &line) const;
+    // Whether the truck line (moves or depot) may come next; if not, sets
+    // *err to why and returns false.
+    bool check(const TraceLine &line, std::string *err) const;
     // Records a truck line that check() accepted.
     void commit(const TraceLine &line, TerminalLedger &ledger);
     // Whether the truck may end its loop now: the last tour's depot stop
-    // must have printed a line if it had anything to do.
-    std::optional<std::string> check_end() const;
+    // must have printed a line if it had anything to do. If not, sets *err
+    // to why and returns false.
+    bool check_end(std::string *err) const;
 
     // What a visit of terminal i still in progress may have moved there.
     TruckPending pending_at(int terminal) const;
@@ -56,8 +57,8 @@ class TruckRules {
     // The depot stop does nothing, and so prints nothing, with exactly 2 on
     // board, or with fewer and an empty depot.
     bool silent_depot_stop() const { return load_ == 2 || (load_ <= 1 && depot_ == 0); }
-    std::optional<std::string> check_terminal_move(const TraceLine &line) const;
-    std::optional<std::string> check_depot(const TraceLine &line) const;
+    bool check_terminal_move(const TraceLine &line, std::string *err) const;
+    bool check_depot(const TraceLine &line, std::string *err) const;
 
     Params params_;
     int load_ = 2;
