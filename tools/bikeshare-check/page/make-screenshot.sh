@@ -2,12 +2,12 @@
 # Makes docs/report.png, the README's picture of a report page, from a real
 # run: bikeshare 10 60 30 6, checked with --html, shot in headless Chromium.
 #
-#   tools/bikeshare-check/make-screenshot.sh [BUILD_DIR]
+#   tools/bikeshare-check/page/make-screenshot.sh [BUILD_DIR]
 #
 # BUILD_DIR (default: build) holds bin/bikeshare and bin/bikeshare-check.
 set -eu
 
-root=$(cd "$(dirname "$0")/../.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${1:-"$root/build"}
 args="10 60 30 6"
 
