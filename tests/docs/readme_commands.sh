@@ -1,10 +1,11 @@
 #!/bin/sh
 # Usage: readme_commands.sh SOURCE_DIR BUILD_DIR
 #
-# Runs the commands of README.md as a reader would, so that a command the
-# README shows and the tree no longer supports fails here. Every line of
-# every ```sh block is one command. The lines run in the README's order,
-# each with `sh -c` and a deadline, in one throwaway copy of SOURCE_DIR
+# Runs the commands of README.md and of the pages in docs/ as a reader
+# would, so that a command they show and the tree no longer supports fails
+# here. Every line of every ```sh block is one command. The lines run in
+# order (the README first, then docs/ by name), each with `sh -c` and a
+# deadline, in one throwaway copy of SOURCE_DIR
 # without .git or any build directory (what .gitignore leaves out), as in
 # a fresh clone. A line fails on a non-zero status, and on CMake's
 # "Manually-specified variables were not used" warning, which is what a
@@ -70,15 +71,24 @@ fail() {
 }
 
 commands="$work/commands"
+# The README first, then the pages of docs/ it links to, in name order.
+set -- "$readme"
+for page in "$src"/docs/*.md; do
+    [ -f "$page" ] && set -- "$@" "$page"
+done
 if ! awk '
-    /^```sh[ \t]*$/ { inside = 1; start = NR; next }
+    FNR == 1        { unclosed(); name = FILENAME; sub(/.*\//, "", name); if (FILENAME ~ /\/docs\//) name = "docs/" name }
+    /^```sh[ \t]*$/ { inside = 1; start = FNR; next }
     /^```/          { inside = 0; next }
-    inside && /\\$/ { printf "README.md:%d: a command continues on the next line; write it on one\n", NR > "/dev/stderr"; bad = 1 }
+    inside && /\\$/ { printf "%s:%d: a command continues on the next line; write it on one\n", name, FNR > "/dev/stderr"; bad = 1 }
     inside && NF && $1 !~ /^#/ { print }
-    END { if (inside) { printf "README.md:%d: a ```sh block is not closed\n", start > "/dev/stderr"; bad = 1 }
-          exit bad }
-' "$readme" >"$commands"; then
-    fail "cannot read the commands of $readme"
+    END             { unclosed(); exit bad }
+    function unclosed() {
+        if (inside) { printf "%s:%d: a ```sh block is not closed\n", name, start > "/dev/stderr"; bad = 1 }
+        inside = 0
+    }
+' "$@" >"$commands"; then
+    fail "cannot read the commands of README.md and docs/"
     exit 1
 fi
 [ -s "$commands" ] || {
