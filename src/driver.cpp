@@ -83,6 +83,11 @@ int run_simulation(const params &p) {
     if (p.nbpersons <= kExactSleepPersons)
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
+    // The output first: every thread prints through it.
+    if (std::string error; !trace_open(&error)) {
+        fprintf(stderr, "bikeshare: %s\n", error.c_str());
+        return 1;
+    }
     // Freed when this function returns. Not on a thread failure: exit()
     // leaves them alone, so the threads still running keep their records.
     std::unique_ptr<pthread_t[]> th_persons(new (std::nothrow) pthread_t[nbpersons]);

@@ -5,9 +5,9 @@
 // starts, every earlier one is still running or waiting at the final
 // barrier, and the truck cannot end before that person finishes; the main
 // thread is the second extra. It also needs the records the driver
-// allocates up front, and an address range for every stack but the main
-// thread's. Stacks are mapped, not filled: they count against the address
-// space, not physical memory.
+// allocates up front (the trace's output ring among them), and an address
+// range for every stack but the main thread's. Stacks are mapped, not filled: they count against
+// the address space, not physical memory.
 #pragma once
 
 #include "machine_limits.h"

@@ -3,29 +3,41 @@
 //
 // CONTRACT
 //
+// Start-up. trace_open allocates the ring of pending lines once, before any
+// thread prints; every other function needs it done. A ring that cannot be
+// had is reported through its error, so that a tight data limit ends the
+// run with a message rather than a signal.
+//
 // Places. Every line has a place in the output, taken by trace_reserve: one
 // atomic increment, so it may be taken while a terminal lock is held. Lines
 // come out in the order of their places, each whole. A line whose place is
 // taken under mutex[i] therefore keeps its position relative to everything
 // done under mutex[i] before and after it, however late it is formatted and
 // written; and the lines of one thread come out in the order it took their
-// places. trace_print takes the place itself, for lines printed with no lock.
+// places. trace_print takes the place itself, for lines printed with no
+// lock. A thread publishes each place it takes before it takes the next.
 //
 // Blocking. Formatting needs no lock. Publishing a line never waits for
 // another thread that prints, with one exception: when the output lags so
-// far behind that all kTraceSlots pending slots are taken (the reader is slower
-// than the writers, or a thread that took a place has not yet published
-// it), the publisher writes out what it can and polls until its slot is
-// free. Callers must not hold a lock when they publish.
+// far behind that the line's slot still holds the line kTraceSlots places
+// before it (the reader is slower than the writers, or a thread that took a
+// place has not yet published it). The publisher then sleeps, using no CPU,
+// until the writer has copied that older line out; if nobody holds the
+// writer's role it takes it and makes the room itself. Callers must not hold
+// a lock when they publish.
 //
-// Writing. The publisher of every 32nd place (and a publisher waiting for
-// room) tries to take the writer's role: a try-lock that nobody waits for,
-// except trace_flush and trace_stop. The writer copies every line ready in
-// place order into its buffer, up to the first place not yet published, and
-// writes the buffer to file descriptor 1 whenever it holds 4096 bytes or
-// more. Lines therefore stay pending until a later writer or trace_flush
-// writes them, as with a block-buffered stream; none is lost as long as
-// trace_flush (normal end) or trace_stop (exit paths) is called.
+// Writing. The publisher of every 32nd place, and a publisher that found no
+// room, takes the writer's role if it is free: a try that never waits. The
+// writer copies every line ready in place order into its buffer, up to the
+// first place not yet published, frees each slot as it copies it (waking a
+// publisher asleep on it), and writes the buffer to file descriptor 1
+// whenever it holds 4096 bytes or more. While a publisher sleeps for room
+// that the writer has not yet made, the writer does not give the role up:
+// it sleeps until the place it stopped at is published and copies on, so a
+// waiting publisher is never left without a writer. Lines otherwise stay
+// pending until a later writer or trace_flush writes them, as with a
+// block-buffered stream; none is lost as long as trace_flush (normal end) or
+// trace_stop (exit paths) is called.
 //
 // Failures. A write that fails (other than being interrupted or a full
 // non-blocking pipe, for which the writer waits until it can go on) ends the
@@ -33,13 +45,14 @@
 // standard output: <reason of that write>" on standard error, then exit
 // status 1. SIGPIPE keeps its default effect of ending the process.
 //
-// Lifetime. The state is static and trivially destructible: it may be used
-// by threads still running while the process exits, and it is never
-// destroyed.
+// Lifetime. The ring is never freed and the rest of the state is static and
+// trivially destructible: threads still running while the process exits may
+// go on using it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The longest line the trace may hold, its newline included. Every line form
 // of the program fits with room to spare; a longer one would be cut and end
@@ -53,6 +66,15 @@ constexpr std::uint64_t kTraceSlots = 16384;
 // The place of a line in the output.
 using trace_place = std::uint64_t;
 
+// Bytes trace_open allocates.
+unsigned long long trace_ring_bytes();
+
+// Allocates the ring of pending lines, once: a later call does nothing and
+// returns true. Must be called before any thread prints. Returns false and
+// sets *err to "cannot allocate the trace's output ring of <bytes> bytes:
+// <reason>" when the memory cannot be had; nothing is allocated then.
+bool trace_open(std::string *err);
+
 // Takes the next place in the output. Never blocks. The caller must publish
 // a line at that place, or every later line stays unwritten.
 trace_place trace_reserve();
@@ -63,8 +85,9 @@ trace_place trace_reserve();
 size_t trace_format(char *out, const char *fmt, const int *values, size_t count);
 
 // Publishes `len` bytes of `text` (one whole line, newline included) at
-// `place`. May write the output (see Writing) or poll for room (see
-// Blocking). Must be called with no lock held.
+// `place`. May sleep for room (see Blocking), and may write the output or
+// sleep as the writer until a place before its own is published (see
+// Writing). Must be called with no lock held.
 void trace_publish(trace_place place, const char *text, size_t len);
 
 // Formats a line and publishes it at a place taken earlier, typically under
@@ -86,13 +109,15 @@ template <class... Ints> void trace_print(const char *fmt, Ints... values) {
 
 // Writes out every line published so far. Only once every place taken has
 // been published (no other thread prints any more, e.g. after the joins).
-// Returns 0, or the errno of the write that failed.
+// Sleeps while another thread holds the writer's role. Returns 0, or the
+// errno of the write that failed.
 int trace_flush();
 
-// For the exit paths while other threads still print: waits for the writer's
-// role, waits until every place taken before the call is published, writes
-// those lines and keeps the role for ever, so that nothing is written after
-// them. Returns 0, or the errno of the write that failed.
+// For the exit paths while other threads still print: sleeps until it has
+// the writer's role, sleeps until every place taken before the call is
+// published, writes those lines and keeps the role for ever, so that
+// nothing is written after them. Returns 0, or the errno of the write that
+// failed.
 int trace_stop();
 
 // Prints "bikeshare: cannot write the trace to standard output: <reason>"

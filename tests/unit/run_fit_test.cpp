@@ -4,6 +4,7 @@
 #include "driver.h"
 #include "run_fit.h"
 #include "station_state.h"
+#include "trace_output.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,10 @@ std::string refusal_of(const params &p, const run_limits &limits) {
     return err;
 }
 
-// Bytes of records of a run of `terminals` street terminals and `persons`.
+// Bytes of records of a run of `terminals` street terminals and `persons`,
+// with the trace's output ring.
 unsigned long long records(int terminals, int persons) {
-    return network_bytes(terminals + 1) + person_bytes(persons);
+    return network_bytes(terminals + 1) + person_bytes(persons) + trace_ring_bytes();
 }
 
 TEST(RunFits, CountsTheMainThreadAndTheTruck) {

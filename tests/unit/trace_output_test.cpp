@@ -19,6 +19,8 @@
 namespace {
 
 std::vector<std::string> capture(const std::function<void()> &print) {
+    std::string error;
+    EXPECT_TRUE(trace_open(&error)) << error;
     ::testing::internal::CaptureStdout();
     print();
     EXPECT_EQ(trace_flush(), 0);
@@ -129,7 +131,7 @@ TEST(TraceOutput, LineHeldBackKeepsItsPlaceWhileOthersWaitForRoom) {
                     trace_print("thread %d line %d\n", t, k);
             });
         // More lines are waiting than the ring holds, so some printers are
-        // polling for room now, or will be, until the held line is out.
+        // asleep for room now, or will be, until the held line is out.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         trace_print_at(held, "thread %d line %d\n", -1, 1);
         for (auto &th : threads)
