@@ -76,8 +76,12 @@ bool TraceChecker::check_person(const TraceLine &line, std::string *err) {
     switch (line.kind) {
     case LineKind::Get:
     case LineKind::Put:
-        // Printed under the terminal's lock, before the person counts
-        // itself there.
+        // The semaphore value was read before this line, over the stretch
+        // of counts that lasted until now, which before_change closes. The
+        // counts were printed under the terminal's lock, before the person
+        // counts itself there.
+        if (!model_.semaphore_read(line, line_, err))
+            return false;
         model_.before_change(i, line_);
         if (!model_.person_snapshot(line, line_, err))
             return false;
