@@ -172,11 +172,18 @@ plant truck-takes-unclaimed "N=2 S=2 P=2 T=1" safety "assertion violated" \
 plant put-without-slot "N=2 S=2 P=2 T=1" safety "assertion violated" \
     's/^        claim_slot_wait(j);$/        claim_slot[j]++;/'
 plant take-posts-bike "N=2 S=2 P=2 T=1" safety "assertion violated" \
-    '0,/^        sem_FreeSlot\[i\]++;$/s//        sem_BikeFree[i]++;/'
+    's/^        post_slot(i);$/        d_step { sem_BikeFree[i]++; due_slot[i]-- };/'
 plant finish-uncounted "N=2 S=2 P=2 T=1" safety "assertion violated" \
     's/^    personsFinished++;$/    skip;/'
 plant barrier-too-high "N=2 S=2 P=2 T=1" safety "invalid end state" \
     's/at_barrier == P ->/at_barrier == P + 1 ->/'
+# A lost post leaves a semaphore below what it counts for ever. The exact
+# semaphore invariant catches it in safety; without it only
+# persons_progress would, as a person stranded.
+plant truck-add-never-posts "N=2 S=2 P=2 T=1" safety "assertion violated" \
+    's/^                post_bike(i)$/                due_bike[i]--/'
+plant truck-take-never-posts "N=2 S=2 P=2 T=1" safety "assertion violated" \
+    's/^            post_slot(i)$/            due_slot[i]--/'
 plant truck-never-adds "N=2 S=2 P=2 T=1" persons_progress "acceptance cycle" \
     's/^        :: terminals\[i\].nb_bikesParked <= 1 \&\& n_bike > 0 ->$/        :: false ->/'
 
