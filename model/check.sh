@@ -187,6 +187,50 @@ plant truck-take-never-posts "N=2 S=2 P=2 T=1" safety "assertion violated" \
 plant truck-never-adds "N=2 S=2 P=2 T=1" persons_progress "acceptance cycle" \
     's/^        :: terminals\[i\].nb_bikesParked <= 1 \&\& n_bike > 0 ->$/        :: false ->/'
 
+# ---- meeting_barrier.pml: the barrier where persons meet at the end -------
+
+model meeting_barrier.pml
+
+# all_pass        every person passes: no invalid end state (every run of
+#                 the model is finite, so this is the liveness too)
+# none_early      ltl: no person passes before all have arrived
+# no_lost_wakeup  ltl: no person sleeps on an open word unless a wake on it
+#                 is still due
+# The ltl searches leave end states to all_pass (-E), and the model has no
+# assertion of its own, so a fault is shown caught by the property named on
+# its line and no other.
+property all_pass "-DNOCLAIM" ""
+property none_early "" "-E -N none_early"
+property no_lost_wakeup "" "-E -N no_lost_wakeup"
+
+# P persons, groups of G, fan-out F, one spurious wake-up at most. The
+# program's sizes (groups of 64) never use the tree with a few persons, so
+# the searches take small groups: with G=2 F=2, P=5 to 7 give 3 or 4
+# groups, the last arrival alone in its group or not; G=1 builds a tree
+# three levels deep, F=1 a chain.
+for size in "P=1 G=2 F=2" "P=4 G=64 F=4" "P=5 G=2 F=2" "P=6 G=2 F=2" "P=7 G=2 F=2" \
+    "P=7 G=1 F=2" "P=6 G=3 F=1"; do
+    holds "$size" all_pass none_early no_lost_wakeup
+done
+
+# waker-skips-group       a first arrival opens one child too few
+# leaves-on-any-wake      a sleeper leaves when its wait returns, without
+#                         reading its word again: a spurious wake-up lets it
+#                         pass early
+# sleeps-without-check    FUTEX_WAIT sleeps without checking the word: an
+#                         opening between the load and the sleep is missed
+# groups-one-short        the tree counts one group too few; with P=6 the
+#                         last group holds a sleeper (with P=7 it would hold
+#                         only the last arrival, and nothing would show it)
+plant waker-skips-group "P=6 G=2 F=2" all_pass "invalid end state" \
+    's/:: c <= F \* g + F \&\& c < GROUPS ->/:: c < F * g + F \&\& c < GROUPS ->/'
+plant leaves-on-any-wake "P=6 G=2 F=2" none_early "assertion violated" \
+    's/:: open\[g\] == 0 -> futex_wait(g)$/:: open[g] == 0 -> futex_wait(g); break/'
+plant sleeps-without-check "P=6 G=2 F=2" no_lost_wakeup "assertion violated" \
+    's/^        :: open\[g\] == 0 -> sleeping_on\[me\] = g$/        :: sleeping_on[me] = g/'
+plant groups-one-short "P=6 G=2 F=2" all_pass "invalid end state" \
+    's/ \&\& c < GROUPS ->/ \&\& c < GROUPS - 1 ->/'
+
 # ---- Running them ---------------------------------------------------------
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bikeshare-model.XXXXXX")
@@ -251,9 +295,10 @@ run_one() {
         errors=$(sed -n 's/.*errors: \([0-9][0-9]*\).*/\1/p' pan.out)
         states=$(awk '/states, stored/ { print $1; exit }' pan.out)
         reached=$(sed -n 's/.*depth reached \([0-9][0-9]*\).*/\1/p' pan.out)
-        found=$(sed -n 's/^pan:[0-9]*: \(.*\) (at depth.*/\1/p' pan.out | head -n1)
-        # An assertion is named without the expression, which is long.
-        found=${found%% (*}
+        # An assertion, in the model or in an ltl claim, is named without
+        # its expression, which is long.
+        found=$(sed -n 's/^pan:[0-9]*: \(.*\) (at depth.*/\1/p' pan.out | head -n1 |
+            sed 's/[ !]*(.*//')
         grep -q 'max search depth too small' pan.out && incomplete="depth limit $depth reached"
         grep -qiE 'out of memory|MEMLIM' pan.out && incomplete="memory limit ${memlim}MB reached"
         if [ -z "$errors" ]; then
