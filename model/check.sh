@@ -47,7 +47,8 @@ for tool in spin gcc; do
     fi
 done
 
-# Memory for one pan, in megabytes; the largest run needs about 1100.
+# Memory for one pan, in megabytes; the largest run needs about 1100, and
+# two run at once by default.
 memlim=2048
 # Deep enough for every configuration below; a search cut by it is
 # reported as incomplete, never as a pass.
@@ -133,8 +134,8 @@ property persons_progress "-DNFAIR=4" "-a -f -N persons_progress" "-DPERSONS_PRO
 
 # N street terminals, S slots, P persons, T trips, and the properties the
 # model must hold in that configuration. persons_progress is left out for
-# the two largest: without partial-order reduction they cost more than this
-# check is given.
+# N=4: without partial-order reduction it costs more than this check is
+# given. With P=3 it stores 14 million states in about 900 MB.
 sizes=(
     "N=2 S=2 P=1 T=1|safety truck_ends persons_progress"
     "N=2 S=2 P=1 T=3|safety truck_ends persons_progress"
@@ -145,7 +146,7 @@ sizes=(
     "N=3 S=2 P=2 T=1|safety truck_ends persons_progress"
     "N=3 S=3 P=2 T=1|safety truck_ends persons_progress"
     "N=4 S=3 P=2 T=1|safety truck_ends"
-    "N=2 S=2 P=3 T=1|safety truck_ends"
+    "N=2 S=2 P=3 T=1|safety truck_ends persons_progress"
 )
 for size in "${sizes[@]}"; do
     # shellcheck disable=SC2086 # one word per property
