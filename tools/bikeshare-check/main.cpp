@@ -91,7 +91,8 @@ int main(int argc, char **argv) {
     // waits for nothing.
     std::optional<tracecheck::ReportPage> page;
     if (options.html) {
-        if (!page.emplace().open(*options.html, &error))
+        if (!page.emplace().open(*options.html, &error) ||
+            !page->apart_from_output(STDOUT_FILENO, &error))
             return usage_error(error);
     }
 
