@@ -232,6 +232,65 @@ plant sleeps-without-check "P=6 G=2 F=2" no_lost_wakeup "assertion violated" \
 plant groups-one-short "P=6 G=2 F=2" all_pass "invalid end state" \
     's/ \&\& c < GROUPS ->/ \&\& c < GROUPS - 1 ->/'
 
+# ---- trace_output.pml: the trace's output ring ----------------------------
+
+model trace_output.pml
+
+# safety          no invalid end state (every run of the model is finite, so
+#                 this is also "no publisher short of room, and no writer,
+#                 waits for ever while the reader reads"), and the
+#                 assertions: every line written whole, once and in place
+#                 order; nothing written after a failed write or after
+#                 trace_stop; trace_stop has written every place taken
+#                 before it; trace_flush at the end has written every place
+# no_lost_wakeup  ltl: no thread sleeps on a word that already says what it
+#                 waits for unless a wake on it is still due
+property safety "-DNOCLAIM" ""
+property no_lost_wakeup "" "-E -N no_lost_wakeup"
+
+# SLOTS slots, the role tried at every BATCH-th place, publishers short of
+# room sleeping WAKE places back, FLUSH lines per write, PUBS publishers of
+# LINES lines, the reader stalling STALLS times (default 1), one spurious
+# wake-up (SPURIOUS=0: none); FAIL=1 a write that may fail, STOP=1
+# trace_stop while the publishers print. Every configuration has more lines
+# than slots, so publishers run short of room. A third publisher, or
+# trace_stop, multiplies the states by ten or more: those runs keep the
+# other sizes small.
+for size in "SLOTS=2 LINES=2" "SLOTS=2 LINES=3" "SLOTS=2 BATCH=2 LINES=3" \
+    "SLOTS=2 WAKE=2 FLUSH=2 LINES=3" "SLOTS=3 WAKE=2 LINES=3" "SLOTS=4 WAKE=3 BATCH=2 LINES=3" \
+    "SLOTS=2 PUBS=3 LINES=1" "SLOTS=2 LINES=3 FAIL=1" \
+    "SLOTS=2 LINES=2 STOP=1 STALLS=0 SPURIOUS=0"; do
+    holds "$size" safety no_lost_wakeup
+done
+
+# writer-copies-unpublished  copy_ready takes a slot that is empty for its
+#                            place as ready: a line not yet (or not wholly)
+#                            published is copied out
+# place-taken-twice          trace_reserve loads and stores next_place
+#                            instead of one fetch_add: two lines get one place
+# no-second-look             write_and_release does not read room_wanted
+#                            again after releasing the role: a publisher
+#                            whose try failed just before sleeps for ever
+# empty-without-wake         empty_turn does not wake the slot's sleepers
+# sleeps-without-check       FUTEX_WAIT sleeps on a turn word without
+#                            checking it: a change between the load and the
+#                            sleep is missed
+# stop-skips-unpublished     trace_stop writes what is ready and returns
+#                            without waiting for the places taken before it
+plant writer-copies-unpublished "SLOTS=2 LINES=2" safety "assertion violated" \
+    's/:: copied < limit \&\& reached(turn\[copied % SLOTS\], filled_with(copied)) ->/:: copied < limit \&\& reached(turn[copied % SLOTS], empty_for(copied)) ->/'
+plant place-taken-twice "SLOTS=2 LINES=2" safety "assertion violated" \
+    's/d_step { place = next_place; next_place++ }/place = next_place; next_place = place + 1;/'
+plant no-second-look "SLOTS=2 LINES=3" safety "invalid end state" \
+    's/^       :: wanted < done + WAKE -> break$/       :: true -> break/'
+plant empty-without-wake "SLOTS=2 LINES=3" safety "invalid end state" \
+    's/^    :: old \& SLEEPERS -> futex_wake(w)$/    :: old \& SLEEPERS -> skip/'
+plant sleeps-without-check "SLOTS=2 LINES=2" no_lost_wakeup "assertion violated" \
+    's/^        :: (w) != ROLE \&\& turn\[w\] == (seen) -> /        :: (w) != ROLE -> /'
+plant stop-skips-unpublished "SLOTS=2 LINES=2 STOP=1 STALLS=0 SPURIOUS=0" safety \
+    "assertion violated" \
+    's/^           :: else -> wait_for_turn(copied % SLOTS, filled_with(copied), FILL_SLEEPER)$/           :: else -> break/'
+
 # ---- Running them ---------------------------------------------------------
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bikeshare-model.XXXXXX")
