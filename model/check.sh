@@ -236,17 +236,17 @@ plant groups-one-short "P=6 G=2 F=2" all_pass "invalid end state" \
 
 model trace_output.pml
 
-# safety          no invalid end state (every run of the model is finite, so
-#                 this is also "no publisher short of room, and no writer,
-#                 waits for ever while the reader reads"), and the
-#                 assertions: every line written whole, once and in place
-#                 order; nothing written after a failed write or after
-#                 trace_stop; trace_stop has written every place taken
-#                 before it; trace_flush at the end has written every place
-# no_lost_wakeup  ltl: no thread sleeps on a word that already says what it
-#                 waits for unless a wake on it is still due
-property safety "-DNOCLAIM" ""
-property no_lost_wakeup "" "-E -N no_lost_wakeup"
+# safety  no invalid end state (every run of the model is finite, so this is
+#         also "no publisher short of room, and no writer, waits for ever
+#         while the reader reads"), and the assertions: every line written
+#         whole, once and in place order; nothing written after a failed
+#         write or after trace_stop; trace_stop has written every place taken
+#         before it; trace_flush at the end has written every place; and the
+#         watcher's, no thread asleep on a word that already says what it
+#         waits for with no wake on it due. pan is compiled without
+#         optimisation (the last -O wins): it compiles in a second instead of
+#         four, more than the searches, most of a second each, lose.
+property safety "-DNOCLAIM -O0" ""
 
 # SLOTS slots, the role tried at every BATCH-th place, publishers short of
 # room sleeping WAKE places back, FLUSH lines per write, PUBS publishers of
@@ -260,7 +260,7 @@ for size in "SLOTS=2 LINES=2" "SLOTS=2 LINES=3" "SLOTS=2 BATCH=2 LINES=3" \
     "SLOTS=2 WAKE=2 FLUSH=2 LINES=3" "SLOTS=3 WAKE=2 LINES=3" "SLOTS=4 WAKE=3 BATCH=2 LINES=3" \
     "SLOTS=2 PUBS=3 LINES=1" "SLOTS=2 LINES=3 FAIL=1" \
     "SLOTS=2 LINES=2 STOP=1 STALLS=0 SPURIOUS=0"; do
-    holds "$size" safety no_lost_wakeup
+    holds "$size" safety
 done
 
 # writer-copies-unpublished  copy_ready takes a slot that is empty for its
@@ -285,7 +285,7 @@ plant no-second-look "SLOTS=2 LINES=3" safety "invalid end state" \
     's/^       :: wanted < done + WAKE -> break$/       :: true -> break/'
 plant empty-without-wake "SLOTS=2 LINES=3" safety "invalid end state" \
     's/^    :: old \& SLEEPERS -> futex_wake(w)$/    :: old \& SLEEPERS -> skip/'
-plant sleeps-without-check "SLOTS=2 LINES=2" no_lost_wakeup "assertion violated" \
+plant sleeps-without-check "SLOTS=2 LINES=2" safety "assertion violated" \
     's/^        :: (w) != ROLE \&\& turn\[w\] == (seen) -> /        :: (w) != ROLE -> /'
 plant stop-skips-unpublished "SLOTS=2 LINES=2 STOP=1 STALLS=0 SPURIOUS=0" safety \
     "assertion violated" \

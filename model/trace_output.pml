@@ -54,21 +54,28 @@
  * write that fails sends the writer to fail(): the message, then exit(1).
  * exit() ends every thread, so each body is escaped `unless exited`.
  *
- * Properties (model/check.sh runs each search):
- *   - safety: no invalid end state and no assertion violated. Every run
+ * Properties (model/check.sh runs the search, safety: no invalid end state
+ * and no assertion violated):
+ *   - no invalid end state. Every run
  *     of the model is finite (a wait loop goes round again only when its
  *     word changed or after a spurious wake-up), so a publisher short of
  *     room that waits for ever, or a writer that does, is one left blocked
  *     at an end state while the reader reads: this search finds it without
- *     a fairness assumption. The assertions: each line written is whole and
- *     the next place in order, so every place comes out once, in order;
- *     nothing is written after a failed write; trace_stop has written
- *     exactly the places taken before it when it returns, and nothing is
- *     written after; trace_flush at the end has written every place;
- *   - no_lost_wakeup: ltl, no thread sleeps on a word that already says
- *     what it waits for (its turn reached, or the role no longer contended)
- *     unless a wake on that word is still to come. A publisher short of
- *     room thus sleeps only while the writer is behind its mark.
+ *     a fairness assumption;
+ *   - each line written is whole and the next place in order, so every
+ *     place comes out once, in order; nothing is written after a failed
+ *     write;
+ *   - trace_stop has written every place taken before the call when it
+ *     returns, and nothing is written after. (Lines placed after the call
+ *     may come out before it, written by a writer that held the role when
+ *     it was called: the output is still the lines in place order, and the
+ *     program's message comes after all of them);
+ *   - trace_flush at the end has written every place;
+ *   - no lost wake-up (the Watcher): no thread sleeps on a word that
+ *     already says what it waits for (its turn reached, or the role no
+ *     longer contended) unless a wake on that word is still to come. A
+ *     publisher short of room thus sleeps only while the writer is behind
+ *     its mark.
  *
  * Ghost state, for the properties only (the program has no such fields):
  * sleeping_on[t] is the word thread t sleeps on (NONE when awake) and
@@ -553,5 +560,14 @@ active proctype Reader()
       (sleeping_on[t] != ROLE && reached(turn[sleeping_on[t]], waits_for[t]))))
 
 /* No thread sleeps on a word that already says what it waits for unless a
- * wake on it is still to come. */
-ltl no_lost_wakeup { [] !(LOST(0) || LOST(1) || LOST(2) || LOST(3)) }
+ * wake on it is still to come. The watcher's one step is enabled in every
+ * state where some thread is so left asleep, so the search takes it there:
+ * a lost wake-up is caught when it happens, whatever later wake-ups could
+ * rescue it. */
+#define ANY_LOST (LOST(0) || LOST(1) || LOST(2) || LOST(3))
+
+active proctype Watcher()
+{
+end:
+    atomic { ANY_LOST -> assert(!ANY_LOST) }
+}
