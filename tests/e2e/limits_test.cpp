@@ -29,6 +29,7 @@ TEST(Limits, ThreadCreationFailureReportsTheRealReason) {
 
 struct MemoryCase {
     const char *name;
+    const char *kib; // the data limit
     const char *args;
     const char *message;
 };
@@ -41,7 +42,7 @@ class OutOfMemory : public ::testing::TestWithParam<MemoryCase> {};
 
 TEST_P(OutOfMemory, SaysWhatCouldNotBeAllocated) {
     const MemoryCase &c = GetParam();
-    const RunResult r = run_shell(limited("40000", c.args));
+    const RunResult r = run_shell(limited(c.kib, c.args));
     ASSERT_FALSE(r.timed_out);
     ASSERT_TRUE(r.exited) << "killed by signal " << r.signal << "\n" << r.err;
     EXPECT_EQ(r.status, 1);
@@ -54,10 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
     // The messages count street terminals, as given; the depot is the
     // program's own. Too many persons for their records are also too many
     // for the thread limit, refused before this point (refusal_test.cpp).
-    ::testing::Values(MemoryCase{"ManyTerminals", "6000000 1 1 2",
+    // The trace's output ring comes first, before any thread prints: a
+    // limit below its 3 MiB stops even the smallest run there.
+    ::testing::Values(MemoryCase{"ManyTerminals", "40000", "6000000 1 1 2",
                                  "cannot allocate the terminal records for 6000000 terminals"},
-                      MemoryCase{"ManySemaphores", "2000000 1 1 2",
-                                 "cannot allocate the bike semaphores for 2000000 terminals"}),
+                      MemoryCase{"ManySemaphores", "40000", "2000000 1 1 2",
+                                 "cannot allocate the bike semaphores for 2000000 terminals"},
+                      MemoryCase{"TraceRing", "3000", "5 10 3 6",
+                                 "cannot allocate the trace's output ring of 3145728 bytes"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
