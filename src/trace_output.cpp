@@ -306,10 +306,14 @@ unsigned long long trace_ring_bytes() {
 bool trace_open(std::string *err) {
     if (ring != nullptr)
         return true;
-    // Anonymous memory reads as zero, the ring's initial state, and is only
-    // backed as the slots are first used.
+    // Anonymous memory reads as zero, the ring's initial state. It is
+    // populated here, once: left to fault in as the slots are first used,
+    // a publisher's first read of a page maps the zero page and its write
+    // faults again, each fault taking the address-space lock that every
+    // thread start holds to map its stack. Measured with 50 2000 10 10:
+    // 9128 page faults a run without, 4290 with.
     void *mem = mmap(nullptr, trace_ring_bytes(), PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (mem == MAP_FAILED) {
         *err = "cannot allocate the trace's output ring of " + std::to_string(trace_ring_bytes()) +
                " bytes: " + std::strerror(errno);
