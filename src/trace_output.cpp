@@ -362,6 +362,15 @@ void trace_publish(trace_place place, const char *text, size_t len) {
         write_and_release();
 }
 
+void trace_wait_for_room() {
+    // The slot of the next place to be handed out: all places below it are
+    // taken, so whoever writes can copy up to it, as for a publisher of
+    // that place (see wait_for_room).
+    const trace_place place = next_place.load(std::memory_order_relaxed);
+    if (wait_for_room(place, ring[place % kSlots]))
+        write_and_release();
+}
+
 int trace_flush() {
     if (ring == nullptr)
         return 0; // never opened, so nothing was printed

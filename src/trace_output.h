@@ -90,6 +90,12 @@ size_t trace_format(char *out, const char *fmt, const int *values, size_t count)
 // Writing). Must be called with no lock held.
 void trace_publish(trace_place place, const char *text, size_t len);
 
+// Returns once a line placed now would find room, sleeping as a publisher
+// short of room does (see Blocking) when the output lags that far behind.
+// For a thread that prints only now and then, and would otherwise go on
+// working while the output is stalled. Must be called with no lock held.
+void trace_wait_for_room();
+
 // Formats a line and publishes it at a place taken earlier, typically under
 // a terminal lock.
 template <class... Ints> void trace_print_at(trace_place place, const char *fmt, Ints... values) {

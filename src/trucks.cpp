@@ -99,6 +99,12 @@ void *trucks(void *arg) {
     while (finished_now() < truck->nbpersons) {
         truck_tour(truck);
         usleep(static_cast<useconds_t>(rand_Dc()));
+        // A tour that moves nothing prints nothing, so while the reader of
+        // the trace stalls, every thread but the truck soon sleeps for room
+        // in the output, and the truck would tour on idle. Its pause then
+        // lasts until the output has room again: a longer pause, which the
+        // truck's tours allow for any length.
+        trace_wait_for_room();
     }
     trace_print("TRUCK end loop\n");
     return nullptr;

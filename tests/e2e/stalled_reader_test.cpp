@@ -1,9 +1,8 @@
 // A reader that stops reading (a pager, a paused pipeline) leaves the
 // program blocked, not busy: once the pipe and the ring are full, every
-// thread that prints sleeps until the reader goes on, and the run then ends
-// whole. "Sleeps" is read from the kernel's count of each thread's context
-// switches: a thread that polls for room, however gently, switches out at
-// every poll, one asleep never does.
+// thread sleeps until the reader goes on, and the run then ends whole. "Sleeps" is read from the
+// kernel's count of each thread's context switches: a thread that polls for room, however gently,
+// switches out at every poll, one asleep never does.
 #include "trace_proof.h"
 
 #include <cerrno>
@@ -76,12 +75,17 @@ TEST(StalledReader, EveryThreadSleepsUntilTheReaderGoesOn) {
     ASSERT_EQ(rc, 0) << std::strerror(rc);
     close(out[1]);
 
-    // Nothing is read until a whole second passes in which at most two of
-    // the 402 threads run: the truck, which goes on touring as long as it
-    // finds nothing to move (its lines are the only ones that would stop
-    // it), and a sanitizer's own helper thread. Polling publishers would
-    // all run in every second. A run whose publishers never sleep never
-    // gets there, and the deadline ends the test.
+    // Nothing is read until a whole second passes in which no thread of
+    // the run runs (the truck's pauses wait for room too, or it would tour
+    // on with nothing to print), but for a thread sanitizer's own helper.
+    // Polling publishers would all run in every second. A run whose
+    // threads never all sleep never gets there, and the deadline ends the
+    // test.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kHelpers = 1;
+#else
+    constexpr int kHelpers = 0;
+#endif
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto before = context_switches(pid);
     int fewest = -1;
@@ -93,7 +97,7 @@ TEST(StalledReader, EveryThreadSleepsUntilTheReaderGoesOn) {
         const int ran = threads_that_ran(before, now);
         if (fewest < 0 || ran < fewest)
             fewest = ran;
-        quiet = ran <= 2;
+        quiet = ran <= kHelpers;
         before = now;
     }
 
