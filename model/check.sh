@@ -252,13 +252,14 @@ property safety "-DNOCLAIM -O0" ""
 # room sleeping WAKE places back, FLUSH lines per write, PUBS publishers of
 # LINES lines, the reader stalling STALLS times (default 1), one spurious
 # wake-up (SPURIOUS=0: none); FAIL=1 a write that may fail, STOP=1
-# trace_stop while the publishers print. Every configuration has more lines
+# trace_stop while the publishers print, TRUCK=1 publisher 0 waiting in
+# trace_wait_for_room before each line. Every configuration has more lines
 # than slots, so publishers run short of room. A third publisher, or
 # trace_stop, multiplies the states by ten or more: those runs keep the
 # other sizes small.
 for size in "SLOTS=2 LINES=2" "SLOTS=2 LINES=3" "SLOTS=2 BATCH=2 LINES=3" \
     "SLOTS=2 WAKE=2 FLUSH=2 LINES=3" "SLOTS=3 WAKE=2 LINES=3" "SLOTS=4 WAKE=3 BATCH=2 LINES=3" \
-    "SLOTS=2 PUBS=3 LINES=1" "SLOTS=2 LINES=3 FAIL=1" \
+    "SLOTS=2 PUBS=3 LINES=1" "SLOTS=2 LINES=3 TRUCK=1" "SLOTS=2 LINES=3 FAIL=1" \
     "SLOTS=2 LINES=2 STOP=1 STALLS=0 SPURIOUS=0"; do
     holds "$size" safety
 done

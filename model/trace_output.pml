@@ -19,7 +19,10 @@
  * dozen lines), PUBS publishers of LINES lines each, STALLS times the reader
  * stalls, SPURIOUS spurious wake-ups at most in a run. FAIL=1: a write may
  * fail, once. STOP=1: the driver calls trace_stop while the publishers
- * print, as a thread failure makes it, instead of joining them.
+ * print, as a thread failure makes it, instead of joining them. TRUCK=1:
+ * publisher 0 is the truck, which before each of its lines waits in
+ * trace_wait_for_room, as its pause between tours ends: wait_for_room for
+ * the next place to be handed out, without taking it.
  *
  * Granularity. One step of the model is one indivisible action of the
  * program: the fetch_add of next_place, a load, store, exchange, fetch_or
@@ -115,6 +118,9 @@
 #endif
 #ifndef STOP
 #define STOP 0
+#endif
+#ifndef TRUCK
+#define TRUCK 0
 #endif
 
 #if SLOTS < 1 || WAKE < 1 || WAKE > SLOTS || FLUSH < 1 || BATCH < 1
@@ -460,6 +466,20 @@ proctype Publisher(byte me)
     {
         do
         :: k < LINES ->
+#if TRUCK
+            /* The truck's pause ends with trace_wait_for_room(): */
+            if
+            :: me == 0 ->
+                place = next_place;
+                wait_for_room(place);
+                if
+                :: writer == 1 -> write_and_release()
+                :: else
+                fi;
+                d_step { writer = 0; place = 0 }
+            :: else
+            fi;
+#endif
             /* trace_reserve(): next_place.fetch_add(1) */
             d_step { place = next_place; next_place++ }
             /* trace_publish(place, ...) */
