@@ -128,6 +128,7 @@ byte riding;
 bool truck_ended;
 byte persons_ended;
 
+#if !defined(TRACE) || defined(JUDGE_UNREDUCED)
 inline lock(k) {
     atomic { !mutex[k] -> mutex[k] = true }
 }
@@ -135,6 +136,15 @@ inline lock(k) {
 inline unlock(k) {
     mutex[k] = false
 }
+#else
+/* In the traced model every section between lock(k) and unlock(k) is one
+ * step (the count changes, or the line's counts and place), so it is
+ * already exclusive, and the lock's own steps are left out: any run of the
+ * model with them prints what some run without them prints, and the other
+ * way round (trace.pml says why; -DJUDGE_UNREDUCED keeps them). */
+#define lock(k)
+#define unlock(k)
+#endif
 
 /* bike_moves.cpp: sem_wait_retrying(&sem_BikeFree[k]), the claim of a bike. */
 inline claim_bike_wait(k) {
@@ -229,7 +239,7 @@ proctype Person(byte i)
          * draw one of the N - 1 others and skip over i. The ride's usleep
          * has no step. The judge draws the terminal of the person's next
          * line (trace.pml). */
-#ifdef JUDGE
+#if defined(JUDGE) && !defined(JUDGE_UNREDUCED)
         destination_of_next_line(i, j);
 #else
         atomic {
@@ -477,7 +487,7 @@ init
     /* fill_person() draws each start terminal, then pthread_create */
     for (k : 0 .. P - 1) {
         atomic {
-#ifdef JUDGE
+#if defined(JUDGE) && !defined(JUDGE_UNREDUCED)
             /* the terminal of the person's first line (trace.pml) */
             start_of_first_line(k, start);
 #else

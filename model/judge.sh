@@ -22,15 +22,17 @@
 #             model, an unreadable file, spin or gcc missing, or a search
 #             that could not be completed within its limits.
 #
-# Sizes: TERMINALS 2..4, PERSONS 0..4, SLOTS 2..6, TRIPS up to 10; TRIPS 0
-# or less means no trips, as in the program. The trace is read up to 4000
-# lines.
+# Sizes: TERMINALS 2..4, PERSONS 0..4, TRIPS up to 20, SLOTS 2..8 (see
+# sizes.sh); TRIPS 0 or less means no trips, as in the program. The trace is
+# read up to 1000 lines.
 #
 # Environment:
 #   BIKESHARE_JUDGE_CACHE  a directory where the compiled search (one per
 #                          size) is kept and reused; without it, each call
 #                          compiles its own (a few seconds)
 #   BIKESHARE_JUDGE_MEMLIM the search's memory limit in MB (default 2048)
+#   BIKESHARE_JUDGE_UNREDUCED  when set, searches without the reductions
+#                          (trace.pml): the same verdicts, more slowly
 #
 # pan and its sources are made in a temporary directory (or the cache),
 # never in the source tree. No bit-state or hash-compact search is used: a
@@ -40,7 +42,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 me=judge.sh
 usage="usage: judge.sh TERMINALS PERSONS TRIPS SLOTS [FILE]"
-max_lines=4000
+max_lines=1000
 # shellcheck source=sizes.sh
 . "$here/sizes.sh"
 
@@ -77,6 +79,13 @@ fi
 memlim=${BIKESHARE_JUDGE_MEMLIM:-2048}
 defs="-DN=$n -DS=$s -DP=$p -DT=$t -DTRACE -DJUDGE -DMAX_LINES=$max_lines"
 cflags="-O2 -w -DSAFETY -DNOCLAIM -DCOLLAPSE -DMEMLIM=$memlim"
+# The same search without its reductions (the judge's pruning, the traced
+# model's merged lock steps, SPIN's partial-order reduction): slower, and
+# for checking that the reductions change no verdict.
+if [ -n "${BIKESHARE_JUDGE_UNREDUCED:-}" ]; then
+    defs="$defs -DJUDGE_UNREDUCED"
+    cflags="$cflags -DNOREDUCE"
+fi
 sum=$(cat "$here/bikeshare.pml" "$here/trace.pml" "$here/judge_trace.c" |
     { cat; echo "$defs $cflags"; } | cksum | cut -d' ' -f1)
 build() { # directory

@@ -8,8 +8,8 @@
 
 max_n=4 # the model's sums name 4 terminals
 max_p=4 # the model names 4 persons
-max_t=10
-max_s=6
+max_t=20
+max_s=8
 
 sizes_fail() {
     echo "$me: $*" >&2

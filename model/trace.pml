@@ -72,7 +72,7 @@
 #ifdef JUDGE
 
 #ifndef MAX_LINES
-#define MAX_LINES 4000
+#define MAX_LINES 1000
 #endif
 
 short tr_next;                        /* lines of the trace printed so far */
@@ -105,7 +105,11 @@ c_code {
 /* This person's next line, and a guard kept only by the judge. */
 #define MINE tr_nextof[ME * (MAX_LINES + 1) + tr_next]
 #define MY_NEXT_IS(k, b) (tr_kind[MINE] == (k) && tr_b[MINE] == (b))
+#ifndef JUDGE_UNREDUCED
 #define PRUNED_TO(cond) (cond)
+#else
+#define PRUNED_TO(cond) true
+#endif
 
 #else
 
