@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Usage: verdicts.sh JUDGE DIR [JOBS]
 #
 # Runs the judge JUDGE (model/judge.sh) on every trace listed in
@@ -36,16 +36,13 @@ check() { # number file n p t s verdict [line]
 }
 
 number=0
-running=0
 while read -r file n p t s verdict line; do
     case $file in '' | '#'*) continue ;; esac
     number=$((number + 1))
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+        wait -n || true
+    done
     check "$number" "$file" "$n" "$p" "$t" "$s" "$verdict" "${line:-}" &
-    running=$((running + 1))
-    if [ "$running" -ge "$jobs" ]; then
-        wait
-        running=0
-    fi
 done <"$manifest"
 wait
 
