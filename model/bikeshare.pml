@@ -40,15 +40,20 @@
  * Properties (model/check.sh runs each search):
  *   - no invalid end state: every process ends and the joins complete;
  *   - in every state (the Invariants process): bikes conserved, counts in
- *     range, each semaphore at most what it counts, no person past the
- *     barrier before it counted itself finished;
+ *     range, each semaphore exact (its value, the claims made on it and the
+ *     posts due to it add up to what it counts), no person past the barrier
+ *     before it counted itself finished;
  *   - ltl truck_ends, and ltl persons_progress (with -DPERSONS_PROGRESS),
  *     both searched with weak fairness.
  *
  * Ghost state, for the properties only (the program has no such fields):
  * claim_bike[i] and claim_slot[i] count the semaphore claims made at
- * terminal i whose count change has not happened yet, and riding counts the
- * bikes persons hold between their take and their return.
+ * terminal i whose count change has not happened yet; due_bike[i] and
+ * due_slot[i] count the count changes at terminal i whose post has not
+ * happened yet (a put owes sem_BikeFree a post, a take sem_FreeSlot); riding
+ * counts the bikes persons hold between their take and their return. Each
+ * is a function of where the processes are, so the searches store no more
+ * states with it than without.
  */
 
 #ifndef N
@@ -122,6 +127,8 @@ byte n_bike;
 /* Ghost state (see above). */
 byte claim_bike[NBTERMINALS];
 byte claim_slot[NBTERMINALS];
+byte due_bike[NBTERMINALS];
+byte due_slot[NBTERMINALS];
 byte riding;
 
 /* The joins of driver.cpp: set by each thread as its last step. */
@@ -160,18 +167,32 @@ inline claim_slot_wait(k) {
                  ME, k, k, sem_FreeSlot[k]) }
 }
 
+/* bike_moves.cpp: complete_put's sem_post(&sem_BikeFree[k]), the post a
+ * put owes. */
+inline post_bike(k) {
+    d_step { sem_BikeFree[k]++; due_bike[k]-- }
+}
+
+/* bike_moves.cpp: complete_take's sem_post(&sem_FreeSlot[k]), the post a
+ * take owes. */
+inline post_slot(k) {
+    d_step { sem_FreeSlot[k]++; due_slot[k]-- }
+}
+
 /* The sum of the street terminals' counts; N is at most 4. */
 #define PARKED(k) (k <= N -> terminals[k].nb_bikesParked : 0)
 #define PARKED_IN_TOWN (PARKED(1) + PARKED(2) + PARKED(3) + PARKED(4))
 
 /* Terminal k (a street terminal, or beyond N) is within range, and each
- * semaphore's value is at most what it counts. */
+ * semaphore is exact: its value, the claims made on it and the posts due
+ * to it add up to the bikes parked (sem_BikeFree) or the slots free
+ * (sem_FreeSlot). */
 #define TERMINAL_OK(k) \
     (k > N -> true : \
         (terminals[k].nb_bikesParked <= S && \
          terminals[k].nb_P_waiting <= P && \
-         sem_BikeFree[k] + claim_bike[k] <= terminals[k].nb_bikesParked && \
-         sem_FreeSlot[k] + claim_slot[k] + terminals[k].nb_bikesParked <= S))
+         sem_BikeFree[k] + claim_bike[k] + due_bike[k] == terminals[k].nb_bikesParked && \
+         sem_FreeSlot[k] + claim_slot[k] + due_slot[k] + terminals[k].nb_bikesParked == S))
 
 #define CONSERVED \
     (PARKED_IN_TOWN + riding + n_bike + terminals[0].nb_bikesParked == TOTAL_BIKES)
@@ -228,12 +249,13 @@ proctype Person(byte i)
             terminals[i].nb_P_waiting--;
             terminals[i].nb_bikesParked--;
             claim_bike[i]--;
+            due_slot[i]++;
             riding++
             SAY("W person %d takes its bike at terminal %d (%d bikes, %d waiting)\n",
                 ME, i, terminals[i].nb_bikesParked, terminals[i].nb_P_waiting)
         }
         unlock(i);
-        sem_FreeSlot[i]++;
+        post_slot(i);
         TRACED(line_by_bike(i));
         /* person_trip(): draw_destination(), every street terminal but i:
          * draw one of the N - 1 others and skip over i. The ride's usleep
@@ -276,12 +298,13 @@ proctype Person(byte i)
             terminals[j].nb_P_waiting--;
             terminals[j].nb_bikesParked++;
             claim_slot[j]--;
+            due_bike[j]++;
             riding--
             SAY("W person %d parks its bike at terminal %d (%d bikes, %d waiting)\n",
                 ME, j, terminals[j].nb_bikesParked, terminals[j].nb_P_waiting)
         }
         unlock(j);
-        sem_BikeFree[j]++;
+        post_bike(j);
         TRACED(line_by_foot(j));
         /* person_trip(): the walk's usleep has no step; then i_terminals = j
          * and nb_travels++ (the person's own record). */
@@ -333,12 +356,13 @@ inline truck_visit(i) {
             d_step {
                 n_bike++;
                 terminals[i].nb_bikesParked--;
-                claim_bike[i]--
+                claim_bike[i]--;
+                due_slot[i]++
                 SAY("W truck takes a bike at terminal %d (%d bikes, %d on board)\n",
                     i, terminals[i].nb_bikesParked, n_bike)
             }
             unlock(i);
-            sem_FreeSlot[i]++
+            post_slot(i)
         :: FAILS(terminals[i].nb_bikesParked >= S - 1 && n_bike <= 3,
                  "W truck reads %d bikes at terminal %d, %d on board: it stops removing\n",
                  terminals[i].nb_bikesParked, i, n_bike) -> break
@@ -383,12 +407,13 @@ inline truck_visit(i) {
                 d_step {
                     n_bike--;
                     terminals[i].nb_bikesParked++;
-                    claim_slot[i]--
+                    claim_slot[i]--;
+                    due_bike[i]++
                     SAY("W truck parks a bike at terminal %d (%d bikes, %d on board)\n",
                         i, terminals[i].nb_bikesParked, n_bike)
                 }
                 unlock(i);
-                sem_BikeFree[i]++
+                post_bike(i)
             :: FAILS(terminals[i].nb_bikesParked <= 1 && n_bike > 0,
                      "W truck reads %d bikes at terminal %d, %d on board: it stops adding\n",
                      terminals[i].nb_bikesParked, i, n_bike) -> break
