@@ -1,14 +1,13 @@
 #!/bin/bash
-# Checks the protocol model bikeshare.pml exhaustively with SPIN for every
-# configuration below, checks that the counter-model (the truck waiting on
-# its semaphores instead of trying them) deadlocks in each of them, and that
-# every fault planted in a copy of the model is caught.
+# Checks the SPIN models of this directory exhaustively: each model holds
+# each of its properties in every configuration its block below names, each
+# counter-model fails as it must, and every fault planted in a copy of a
+# model is caught by the property that should catch it.
 #
-# Prints one line per run: configuration, model, property, states stored,
-# search depth, time and result. Exits 0 only when the real model holds
-# every property in every configuration, the counter-model fails in every
-# configuration and every planted fault is found; 1 otherwise; 2 when spin
-# or gcc is missing.
+# Prints one line per run: model file, configuration, what ran (real: the
+# model itself; a variant's name; planted: a fault), property, states
+# stored, search depth, time and result. Exits 0 only when every run came out as its block
+# says; 1 otherwise; 2 when spin or gcc is missing.
 #
 # Usage: model/check.sh [-j JOBS] [--keep]
 #   -j JOBS  runs that many verifications at once (default 2)
@@ -21,7 +20,6 @@
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-model="$here/bikeshare.pml"
 jobs=2
 keep=0
 while [ $# -gt 0 ]; do
@@ -43,133 +41,249 @@ done
 
 for tool in spin gcc; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "check.sh: '$tool' is not installed, so the model cannot be checked;" \
+        echo "check.sh: '$tool' is not installed, so the models cannot be checked;" \
             "tests/install-tools.sh installs it (Debian package $tool)" >&2
         exit 2
     fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/bikeshare-model.XXXXXX")
-if [ "$keep" -eq 1 ]; then
-    echo "work directory: $work"
-else
-    trap 'rm -rf "$work"' EXIT
-fi
-trap 'exit 130' INT
-trap '[ -n "${launcher:-}" ] && kill "$launcher" 2>/dev/null; exit 143' TERM
-
-# N S P T: street terminals, slots, persons, trips. The counter-model's
-# deadlock needs S - 1 persons acting at one terminal, so every
-# configuration has P >= S - 1. The last field says whether persons_progress
-# is checked too: its claim turns partial-order reduction off, which the two
-# largest configurations cannot afford within the time this check is given.
-configs=(
-    "2 2 1 1 progress"
-    "2 2 1 3 progress"
-    "2 2 2 1 progress"
-    "2 2 2 2 progress"
-    "2 3 2 1 progress"
-    "2 3 2 2 progress"
-    "3 2 2 1 progress"
-    "3 3 2 1 progress"
-    "4 3 2 1 -"
-    "2 2 3 1 -"
-)
-
-# Properties of the real model:
-#   safety            no invalid end state, and the invariants (bikes
-#                     conserved, counts in range, semaphores at most what
-#                     they count) in every state
-#   truck_ends        [] (all persons finished -> <> truck ended), -a -f
-#   persons_progress  no person stranded for ever, -a -f
-# The counter-model must break safety with an invalid end state, and
-# truck_ends with an acceptance cycle.
-runs=()
-for c in "${configs[@]}"; do
-    size=${c% *}
-    runs+=("$size real safety" "$size real truck_ends")
-    [ "${c##* }" = progress ] && runs+=("$size real persons_progress")
-done
-for c in "${configs[@]}"; do
-    size=${c% *}
-    runs+=("$size counter safety" "$size counter truck_ends")
-done
-
-# Faults planted in a copy of the model, each of which one property must
-# catch: proof that the watcher and the claims are not blind. Each is a sed
-# script; one that no longer changes the model is itself a failure, so a
-# change to the model's text cannot silently turn a plant into a no-op.
-declare -A plant plant_prop plant_finds
-plant[bike-not-held]='s/^            riding++$/            skip/'
-plant_prop[bike-not-held]=safety plant_finds[bike-not-held]="assertion violated"
-plant[truck-takes-unclaimed]='s/:: atomic { sem_BikeFree\[i\] > 0 -> sem_BikeFree\[i\]--; claim_bike\[i\]++ }/:: atomic { claim_bike[i]++ }/'
-plant_prop[truck-takes-unclaimed]=safety plant_finds[truck-takes-unclaimed]="assertion violated"
-plant[put-without-slot]='s/^        claim_slot_wait(j);$/        claim_slot[j]++;/'
-plant_prop[put-without-slot]=safety plant_finds[put-without-slot]="assertion violated"
-plant[take-posts-bike]='0,/^        sem_FreeSlot\[i\]++;$/s//        sem_BikeFree[i]++;/'
-plant_prop[take-posts-bike]=safety plant_finds[take-posts-bike]="assertion violated"
-plant[finish-uncounted]='s/^    personsFinished++;$/    skip;/'
-plant_prop[finish-uncounted]=safety plant_finds[finish-uncounted]="assertion violated"
-plant[barrier-too-high]='s/at_barrier == P ->/at_barrier == P + 1 ->/'
-plant_prop[barrier-too-high]=safety plant_finds[barrier-too-high]="invalid end state"
-plant[truck-never-adds]='s/^        :: terminals\[i\].nb_bikesParked <= 1 \&\& n_bike > 0 ->$/        :: false ->/'
-plant_prop[truck-never-adds]=persons_progress plant_finds[truck-never-adds]="acceptance cycle"
-for name in bike-not-held truck-takes-unclaimed put-without-slot take-posts-bike \
-    finish-uncounted barrier-too-high truck-never-adds; do
-    runs+=("2 2 2 1 plant:$name ${plant_prop[$name]}")
-done
-
-# Memory for one pan, in megabytes; the largest run needs about 1100.
+# Memory for one pan, in megabytes; the largest run needs about 1100, and
+# two run at once by default.
 memlim=2048
-# Deep enough for every configuration above; a search cut by it is
+# Deep enough for every configuration below; a search cut by it is
 # reported as incomplete, never as a pass.
 depth=100000
 
-# Verifies one run and writes its line to $work/<index>.line and its
-# outcome (ok or bad) to $work/<index>.status.
+# ---- How a block declares its runs -------------------------------------
+#
+# A model is one block of declarations, made with these functions:
+#
+#   model FILE
+#       The file, in this directory, that the declarations after it are
+#       about.
+#   property NAME CFLAGS PANFLAGS [SPINFLAGS]
+#       How property NAME is searched: the flags for gcc compiling pan, for
+#       pan, and for spin generating it (for a claim compiled only when
+#       asked for).
+#   variant NAME SPINFLAGS
+#       A variant of the model, built with these spin flags (a
+#       counter-model).
+#   holds CONFIG PROPERTY...
+#       The model holds each PROPERTY in configuration CONFIG.
+#   fails CONFIG VARIANT PROPERTY FINDING
+#       The variant breaks PROPERTY in CONFIG, and pan's first finding is
+#       FINDING ("invalid end state", "acceptance cycle", "assertion
+#       violated", ...).
+#   plant NAME CONFIG PROPERTY FINDING SED
+#       A fault planted in a copy of the model by the sed script SED, which
+#       PROPERTY must catch in CONFIG with FINDING. A script that no longer
+#       changes the model fails, so that a change to the model's text cannot
+#       silently turn a plant into a no-op.
+#
+# CONFIG is a list of NAME=VALUE words, each passed to spin as -DNAME=VALUE.
+# The runs start in the order they are declared, at most JOBS at a time.
+
+declare -A prop_cflags prop_panflags prop_spinflags variant_flags plant_sed
+runs=()
+current=""
+
+model() {
+    current=$1
+    if [ ! -f "$here/$current" ]; then
+        echo "check.sh: model $here/$current does not exist" >&2
+        exit 2
+    fi
+}
+property() {
+    prop_cflags[$current:$1]=$2
+    prop_panflags[$current:$1]=$3
+    prop_spinflags[$current:$1]=${4:-}
+}
+variant() {
+    variant_flags[$current:$1]=$2
+}
+holds() {
+    local config=$1 prop
+    shift
+    for prop in "$@"; do
+        runs+=("$current|$config|real|$prop|holds")
+    done
+}
+fails() {
+    runs+=("$current|$1|variant:$2|$3|$4")
+}
+plant() {
+    plant_sed[$current:$1]=$5
+    runs+=("$current|$2|plant:$1|$3|$4")
+}
+
+# ---- bikeshare.pml: the persons' and the truck's protocol ---------------
+
+model bikeshare.pml
+
+# safety            no invalid end state, and the invariants (bikes
+#                   conserved, counts in range, semaphores at most what they
+#                   count) in every state
+# truck_ends        [] (all persons finished -> <> truck ended), -a -f
+# persons_progress  no person stranded for ever, -a -f; its claim turns
+#                   partial-order reduction off, so it is compiled only
+#                   when asked for
+property safety "-DNOCLAIM" ""
+property truck_ends "-DNFAIR=4" "-a -f -N truck_ends"
+property persons_progress "-DNFAIR=4" "-a -f -N persons_progress" "-DPERSONS_PROGRESS"
+
+# N street terminals, S slots, P persons, T trips, and the properties the
+# model must hold in that configuration. persons_progress is left out for
+# N=4: without partial-order reduction it costs more than this check is
+# given. With P=3 it stores 14 million states in about 900 MB.
+sizes=(
+    "N=2 S=2 P=1 T=1|safety truck_ends persons_progress"
+    "N=2 S=2 P=1 T=3|safety truck_ends persons_progress"
+    "N=2 S=2 P=2 T=1|safety truck_ends persons_progress"
+    "N=2 S=2 P=2 T=2|safety truck_ends persons_progress"
+    "N=2 S=3 P=2 T=1|safety truck_ends persons_progress"
+    "N=2 S=3 P=2 T=2|safety truck_ends persons_progress"
+    "N=3 S=2 P=2 T=1|safety truck_ends persons_progress"
+    "N=3 S=3 P=2 T=1|safety truck_ends persons_progress"
+    "N=4 S=3 P=2 T=1|safety truck_ends"
+    "N=2 S=2 P=3 T=1|safety truck_ends persons_progress"
+)
+for size in "${sizes[@]}"; do
+    # shellcheck disable=SC2086 # one word per property
+    holds "${size%|*}" ${size#*|}
+done
+
+# The counter-model: the truck waits on its semaphores instead of trying
+# them. In every configuration above it must deadlock (an invalid end
+# state) and keep the truck from ending (an acceptance cycle); the deadlock
+# needs S - 1 persons acting at one terminal, so every configuration has
+# P >= S - 1.
+variant counter "-DBLOCKING_TRUCK"
+for size in "${sizes[@]}"; do
+    fails "${size%|*}" counter safety "invalid end state"
+    fails "${size%|*}" counter truck_ends "acceptance cycle"
+done
+
+# Faults planted in a copy of the model: proof that the watcher and the
+# claims are not blind.
+plant bike-not-held "N=2 S=2 P=2 T=1" safety "assertion violated" \
+    's/^            riding++$/            skip/'
+plant truck-takes-unclaimed "N=2 S=2 P=2 T=1" safety "assertion violated" \
+    's/:: atomic { sem_BikeFree\[i\] > 0 -> sem_BikeFree\[i\]--; claim_bike\[i\]++ }/:: atomic { claim_bike[i]++ }/'
+plant put-without-slot "N=2 S=2 P=2 T=1" safety "assertion violated" \
+    's/^        claim_slot_wait(j);$/        claim_slot[j]++;/'
+plant take-posts-bike "N=2 S=2 P=2 T=1" safety "assertion violated" \
+    's/^        post_slot(i);$/        d_step { sem_BikeFree[i]++; due_slot[i]-- };/'
+plant finish-uncounted "N=2 S=2 P=2 T=1" safety "assertion violated" \
+    's/^    personsFinished++;$/    skip;/'
+plant barrier-too-high "N=2 S=2 P=2 T=1" safety "invalid end state" \
+    's/at_barrier == P ->/at_barrier == P + 1 ->/'
+# A lost post leaves a semaphore below what it counts for ever. The exact
+# semaphore invariant catches it in safety; without it only
+# persons_progress would, as a person stranded.
+plant truck-add-never-posts "N=2 S=2 P=2 T=1" safety "assertion violated" \
+    's/^                post_bike(i)$/                due_bike[i]--/'
+plant truck-take-never-posts "N=2 S=2 P=2 T=1" safety "assertion violated" \
+    's/^            post_slot(i)$/            due_slot[i]--/'
+plant truck-never-adds "N=2 S=2 P=2 T=1" persons_progress "acceptance cycle" \
+    's/^        :: terminals\[i\].nb_bikesParked <= 1 \&\& n_bike > 0 ->$/        :: false ->/'
+
+# ---- meeting_barrier.pml: the barrier where persons meet at the end -------
+
+model meeting_barrier.pml
+
+# all_pass        every person passes: no invalid end state (every run of
+#                 the model is finite, so this is the liveness too)
+# none_early      ltl: no person passes before all have arrived
+# no_lost_wakeup  ltl: no person sleeps on an open word unless a wake on it
+#                 is still due
+# The ltl searches leave end states to all_pass (-E), and the model has no
+# assertion of its own, so a fault is shown caught by the property named on
+# its line and no other.
+property all_pass "-DNOCLAIM" ""
+property none_early "" "-E -N none_early"
+property no_lost_wakeup "" "-E -N no_lost_wakeup"
+
+# P persons, groups of G, fan-out F, one spurious wake-up at most. The
+# program's sizes (groups of 64) never use the tree with a few persons, so
+# the searches take small groups: with G=2 F=2, P=5 to 7 give 3 or 4
+# groups, the last arrival alone in its group or not; G=1 builds a tree
+# three levels deep, F=1 a chain.
+for size in "P=1 G=2 F=2" "P=4 G=64 F=4" "P=5 G=2 F=2" "P=6 G=2 F=2" "P=7 G=2 F=2" \
+    "P=7 G=1 F=2" "P=6 G=3 F=1"; do
+    holds "$size" all_pass none_early no_lost_wakeup
+done
+
+# waker-skips-group       a first arrival opens one child too few
+# leaves-on-any-wake      a sleeper leaves when its wait returns, without
+#                         reading its word again: a spurious wake-up lets it
+#                         pass early
+# sleeps-without-check    FUTEX_WAIT sleeps without checking the word: an
+#                         opening between the load and the sleep is missed
+# groups-one-short        the tree counts one group too few; with P=6 the
+#                         last group holds a sleeper (with P=7 it would hold
+#                         only the last arrival, and nothing would show it)
+plant waker-skips-group "P=6 G=2 F=2" all_pass "invalid end state" \
+    's/:: c <= F \* g + F \&\& c < GROUPS ->/:: c < F * g + F \&\& c < GROUPS ->/'
+plant leaves-on-any-wake "P=6 G=2 F=2" none_early "assertion violated" \
+    's/:: open\[g\] == 0 -> futex_wait(g)$/:: open[g] == 0 -> futex_wait(g); break/'
+plant sleeps-without-check "P=6 G=2 F=2" no_lost_wakeup "assertion violated" \
+    's/^        :: open\[g\] == 0 -> sleeping_on\[me\] = g$/        :: sleeping_on[me] = g/'
+plant groups-one-short "P=6 G=2 F=2" all_pass "invalid end state" \
+    's/ \&\& c < GROUPS ->/ \&\& c < GROUPS - 1 ->/'
+
+# ---- Running them ---------------------------------------------------------
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/bikeshare-model.XXXXXX")
+[ "$keep" -eq 1 ] && echo "work directory: $work"
+# However this script ends (a signal, or a reader that closed the pipe), the
+# searches still running end with it.
+launcher=""
+finish() {
+    [ -n "$launcher" ] && kill "$launcher" 2>/dev/null
+    [ "$keep" -eq 1 ] || rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Verifies run number $1, described by $2 (see the declarations above), and
+# writes its line to $work/<index>.line and its outcome (ok or bad) to
+# $work/<index>.status.
 run_one() {
-    local idx=$1 n=$2 s=$3 p=$4 t=$5 kind=$6 prop=$7
-    local d="$work/$idx"
+    local idx=$1 file config kind prop want
+    IFS='|' read -r file config kind prop want <<<"$2"
+    local d="$work/$idx" source="$here/$file"
     mkdir "$d"
     cd "$d"
-    local want=""
-    case $kind in
-    real) cp "$model" bikeshare.pml ;;
-    counter)
-        cp "$model" bikeshare.pml
-        want="invalid end state"
-        [ "$prop" = truck_ends ] && want="acceptance cycle"
-        ;;
-    plant:*)
-        sed "${plant[${kind#plant:}]}" "$model" >bikeshare.pml
-        want=${plant_finds[${kind#plant:}]}
-        ;;
-    esac
 
-    local defs="-DN=$n -DS=$s -DP=$p -DT=$t"
-    [ "$kind" = counter ] && defs="$defs -DBLOCKING_TRUCK"
-    # The counter-model's searches stop at their first error within a
+    local defs="" word
+    for word in $config; do
+        defs="$defs -D$word"
+    done
+    case $kind in
+    real) cp "$source" "$file" ;;
+    variant:*)
+        cp "$source" "$file"
+        defs="$defs ${variant_flags[$file:${kind#variant:}]}"
+        ;;
+    plant:*) sed "${plant_sed[$file:${kind#plant:}]}" "$source" >"$file" ;;
+    esac
+    defs="$defs ${prop_spinflags[$file:$prop]}"
+
+    # A search that must fail stops at its first error, mostly within a
     # fraction of a second: compiling pan quickly matters more there.
     local opt=-O1
-    [ "$kind" != real ] && opt=-O0
-    local cflags="$opt -w -DCOLLAPSE -DMEMLIM=$memlim"
-    local panflags="-m$depth -n"
-    case $prop in
-    safety) cflags="$cflags -DNOCLAIM" ;;
-    truck_ends) cflags="$cflags -DNFAIR=4" panflags="$panflags -a -f -N truck_ends" ;;
-    persons_progress)
-        defs="$defs -DPERSONS_PROGRESS"
-        cflags="$cflags -DNFAIR=4"
-        panflags="$panflags -a -f -N persons_progress"
-        ;;
-    esac
+    [ "$want" != holds ] && opt=-O0
+    local cflags="$opt -w -DCOLLAPSE -DMEMLIM=$memlim ${prop_cflags[$file:$prop]}"
+    local panflags="-m$depth -n ${prop_panflags[$file:$prop]}"
 
     local t0 result status=bad states=- reached=-
     t0=$(date +%s.%N)
     # shellcheck disable=SC2086 # the flags are words on purpose
-    if cmp -s "$model" bikeshare.pml && [ "${kind#plant:}" != "$kind" ]; then
+    if [ "${kind#plant:}" != "$kind" ] && cmp -s "$source" "$file"; then
         result="ERROR: the planted fault no longer changes the model; update its sed script"
-    elif ! spin $defs -a bikeshare.pml >spin.out 2>&1; then
+    elif ! spin $defs -a "$file" >spin.out 2>&1; then
         result="ERROR: spin rejected the model: $(grep -m1 -i error spin.out || tail -n1 spin.out)"
     elif ! gcc $cflags -o pan pan.c >gcc.out 2>&1; then
         result="ERROR: pan did not compile: $(grep -m1 error gcc.out || tail -n1 gcc.out)"
@@ -182,14 +296,15 @@ run_one() {
         errors=$(sed -n 's/.*errors: \([0-9][0-9]*\).*/\1/p' pan.out)
         states=$(awk '/states, stored/ { print $1; exit }' pan.out)
         reached=$(sed -n 's/.*depth reached \([0-9][0-9]*\).*/\1/p' pan.out)
-        found=$(sed -n 's/^pan:[0-9]*: \(.*\) (at depth.*/\1/p' pan.out | head -n1)
-        # An assertion is named without the expression, which is long.
-        found=${found%% (*}
+        # An assertion, in the model or in an ltl claim, is named without
+        # its expression, which is long.
+        found=$(sed -n 's/^pan:[0-9]*: \(.*\) (at depth.*/\1/p' pan.out | head -n1 |
+            sed 's/[ !]*(.*//')
         grep -q 'max search depth too small' pan.out && incomplete="depth limit $depth reached"
         grep -qiE 'out of memory|MEMLIM' pan.out && incomplete="memory limit ${memlim}MB reached"
         if [ -z "$errors" ]; then
             result="ERROR: pan gave no result: $(tail -n1 pan.out)"
-        elif [ "$kind" = real ]; then
+        elif [ "$want" = holds ]; then
             if [ "$errors" -eq 0 ] && [ -z "$incomplete" ]; then
                 result="holds"
                 status=ok
@@ -209,11 +324,14 @@ run_one() {
             fi
         fi
     fi
-    if [ "${kind#plant:}" != "$kind" ]; then
+    case $kind in
+    plant:*)
         result="${kind#plant:}: $result"
         kind=planted
-    fi
-    printf '%-17s %-8s %-17s %10s %7s %7ss  %s\n' "N=$n S=$s P=$p T=$t" "$kind" "$prop" \
+        ;;
+    variant:*) kind=${kind#variant:} ;;
+    esac
+    printf '%-19s %-17s %-8s %-17s %10s %7s %7ss  %s\n' "$file" "$config" "$kind" "$prop" \
         "${states:--}" "${reached:--}" "$(since "$t0")" "$result" >"$work/$idx.line"
     echo "$status" >"$work/$idx.status"
 }
@@ -223,7 +341,8 @@ since() {
     awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }'
 }
 
-printf '%-17s %-8s %-17s %10s %7s %8s  %s\n' configuration model property states depth time result
+printf '%-19s %-17s %-8s %-17s %10s %7s %8s  %s\n' \
+    "model file" configuration run property states depth time result
 start=$(date +%s.%N)
 
 # Starts the runs, at most $jobs at a time, while the loop below prints the
@@ -235,8 +354,7 @@ start=$(date +%s.%N)
         while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
             wait -n || true
         done
-        # shellcheck disable=SC2086 # one word per field
-        (run_one "$i" $r) &
+        (run_one "$i" "$r") &
         i=$((i + 1))
     done
     wait
@@ -257,11 +375,12 @@ for ((i = 0; i < ${#runs[@]}; i++)); do
     [ "$(cat "$work/$i.status" 2>/dev/null)" = ok ] || failed=1
 done
 wait "$launcher" || true
+launcher=""
 
 printf 'total %ss for %d runs\n' "$(since "$start")" "${#runs[@]}"
 if [ "$failed" -ne 0 ]; then
     echo "check.sh: FAILED: see the lines above" >&2
     exit 1
 fi
-echo "check.sh: the model holds in every configuration, the counter-model deadlocks in each," \
-    "and every planted fault is caught"
+echo "check.sh: every model holds its properties in every configuration, every" \
+    "counter-model fails as it must, and every planted fault is caught"

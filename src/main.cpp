@@ -2,6 +2,7 @@
 // of street terminals and a depot, with one thread per person and one
 // rebalancing truck, and prints every event and a closing report.
 // bikeshare --help and bikeshare --version say what it is.
+#include "chaos.h"
 #include "driver.h"
 #include "help_text.h"
 #include "params.h"
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,6 +23,15 @@ int main(int argc, char *argv[]) {
         return print_help();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
         return print_version();
+#ifdef BIKESHARE_CHAOS
+    // A test build that pauses at random points (chaos.h). Its seed is read
+    // before anything else that runs, so that a bad one stops the run before
+    // any line.
+    if (std::string error; !chaos_configure(getenv("BIKESHARE_CHAOS"), &error)) {
+        fprintf(stderr, "bikeshare: %s\n", error.c_str());
+        return 1;
+    }
+#endif
     if (argc != 5) {
         // perror prints the current error after the text; a wrong argument
         // count is an invalid argument, not a success.

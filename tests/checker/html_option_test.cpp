@@ -2,22 +2,28 @@
 // valid and invalid traces alike, standard output and statuses stay as
 // without it, and a PATH that cannot take the page is refused first. The
 // option may stand anywhere; PATH is opened only once the arguments are
-// known good, and without waiting for a FIFO's reader.
+// known good, and without waiting for a FIFO's reader. Reading on after
+// a fault stays bounded.
 #include "checker_run.h"
 #include "small_trace.h"
 #include "trace_generator.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -75,17 +81,26 @@ TEST_F(HtmlOption, ValidTraceKeepsItsOutputAndWritesThePage) {
     EXPECT_TRUE(page.ends_with("</html>\n"));
 }
 
-TEST_F(HtmlOption, InvalidTraceKeepsStatusOneAndGetsAPageUpToItsFault) {
+TEST_F(HtmlOption, InvalidTraceKeepsItsVerdictAndGetsAPageOfItsFault) {
     std::vector<std::string> lines = small_trace();
-    lines[44] = "Terminal 3 contains 3 bikes";
+    lines[39] = "person 2 leaves terminal 1 by foot";
+    RunResult plain = check({"3", "3", "2", "4"}, joined(lines));
     RunResult r = check({"--html", path("page.html"), "3", "3", "2", "4"}, joined(lines));
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.rfind("line 45: terminal 3 contains 3 bikes", 0), 0u) << r.out;
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(r.out.rfind("line 40: ", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
     const std::string page = read_file(path("page.html"));
-    EXPECT_NE(page.find("<pre id=\"fault-text\">Terminal 3 contains 3 bikes</pre>"),
+    EXPECT_NE(page.find("<code id=\"fault-text\">person 2 leaves terminal 1 by foot</code>"),
               std::string::npos);
-    EXPECT_NE(page.find("data-line=\"45\""), std::string::npos);
+    // The lines after it were read to show them and to count them.
+    EXPECT_NE(page.find("<th scope=\"row\">44</th><td><code>" + lines[43] + "</code>"),
+              std::string::npos);
+    EXPECT_NE(page.find("The trace has 46 lines: 6 lines come after the faulty one."),
+              std::string::npos);
+    EXPECT_NE(page.find("data-line=\"40\""), std::string::npos);
 }
 
 TEST_F(HtmlOption, EndlessLineIsTheFaultShownOnThePage) {
@@ -96,7 +111,8 @@ TEST_F(HtmlOption, EndlessLineIsTheFaultShownOnThePage) {
     EXPECT_EQ(r.status, 1);
     const std::string page = read_file(path("page.html"));
     EXPECT_NE(page.find("data-line=\"3\""), std::string::npos);
-    EXPECT_NE(page.find("<pre id=\"fault-text\">&lt;&lt;&lt;"), std::string::npos);
+    EXPECT_NE(page.find("<code id=\"fault-text\">&lt;&lt;&lt;"), std::string::npos);
+    EXPECT_NE(page.find("read no further"), std::string::npos);
     EXPECT_LT(page.size(), 100000u);
 }
 
@@ -111,6 +127,62 @@ TEST_F(HtmlOption, AfterTheNumbersWorksAsBeforeThem) {
     const std::string page = read_file(path("before.html"));
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_EQ(read_file(path("after.html")), page);
+}
+
+// After the fault the page reads on only to show and count the lines that
+// follow. An input that never ends must not keep the checker: it stops
+// within its limits, with the verdict and status of a run without --html.
+TEST_F(HtmlOption, EndlessInputAfterTheFaultIsReadOnlySoFar) {
+    const std::string input = "(echo garbage; yes 'person 0 stops' 2>/dev/null) | ";
+    RunResult plain = run_program({"/bin/sh", "-c", input + BIKESHARE_CHECK_BIN " 3 3 2 4"}, 60s);
+    RunResult r = run_program(
+        {"/bin/sh", "-c", input + BIKESHARE_CHECK_BIN " --html " + path("page.html") + " 3 3 2 4"},
+        60s);
+    ASSERT_FALSE(r.timed_out) << "the checker kept reading after the fault";
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(r.out, "line 1: not a trace line: \"garbage\"\n");
+    EXPECT_EQ(r.err, "");
+    const std::string page = read_file(path("page.html"));
+    EXPECT_TRUE(page.find("The trace goes on past line") != std::string::npos ||
+                page.find("The trace goes on at least to line") != std::string::npos)
+        << page.substr(page.find("id=\"trace-length\""), 400);
+}
+
+// An input that stays open and silent after the fault: the checker stops
+// waiting for it.
+TEST_F(HtmlOption, SilentInputAfterTheFaultIsNotWaitedFor) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    std::vector<std::string> lines = small_trace();
+    lines[4] = "person 9 stops";
+    const std::string text = joined(lines);
+    std::atomic<bool> done{false};
+    // The writer keeps the FIFO open, without writing more, until the
+    // checker has ended.
+    std::thread writer([&] {
+        int fd = -1;
+        while (fd < 0 && !done) {
+            fd = open(path("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                std::this_thread::sleep_for(1ms);
+        }
+        if (fd < 0)
+            return;
+        EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        while (!done)
+            std::this_thread::sleep_for(1ms);
+        close(fd);
+    });
+    RunResult r = check({"--html", path("page.html"), "3", "3", "2", "4", path("fifo")});
+    done = true;
+    writer.join();
+    ASSERT_FALSE(r.timed_out) << "the checker waited for the silent input";
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("line 5: ", 0), 0u) << r.out;
+    const std::string page = read_file(path("page.html"));
+    EXPECT_NE(page.find("The trace goes on at least to line 46"), std::string::npos);
 }
 
 TEST_F(HtmlOption, ExistingPageIsReplaced) {

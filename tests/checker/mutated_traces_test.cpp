@@ -34,6 +34,9 @@ struct Fault {
     std::vector<Edit> edits;
     long long line;   // where the checker must stop
     const char *says; // part of the reason it must give
+    // Which checks decide: the count rules alone, for the faults they must
+    // catch without the exact search (as on a network too large for it).
+    Engines engines = Engines::Both;
 };
 
 void PrintTo(const Fault &f, std::ostream *os) {
@@ -46,7 +49,7 @@ class MutatedTrace : public testing::TestWithParam<Fault> {};
 void expect_caught(const Params &params, std::vector<std::string> lines, const Fault &fault) {
     for (const Edit &edit : fault.edits)
         edit.apply(lines);
-    TraceChecker checker = check_lines(params, lines);
+    TraceChecker checker = check_lines(params, lines, fault.engines);
     ASSERT_FALSE(checker.ok());
     std::string prefix = "line " + std::to_string(fault.line) + ": ";
     EXPECT_EQ(checker.violation().rfind(prefix, 0), 0u) << checker.violation();
@@ -163,11 +166,19 @@ const Fault kFaults[] = {
      "never negative"},
     {"NewTourWithoutItsDeposit", {{E::Erase, 15}}, 15, "would have deposited"},
     {"NewTourWithoutItsGet", {{E::Erase, 18}}, 24, "would have got"},
+    // Terminal 2 holds 3 bikes: the removal stops once it shows 2.
+    {"RemovesMoreThanItsLoopCan",
+     {{E::Replace, 37,
+       "truck removes 3 bikes at terminal 2 (0 bikes, 0 persons waiting, 3 left in truck)"}},
+     37,
+     "it could print instead \"truck removes 1 bikes at terminal 2 (2 bikes, 0 persons waiting, 1 "
+     "left in truck)\""},
     {"TruckEndsWithoutItsDeposit",
      {{E::Replace, 37,
        "truck removes 3 bikes at terminal 2 (0 bikes, 0 persons waiting, 3 left in truck)"}},
      41,
-     "would have deposited"},
+     "would have deposited",
+     Engines::CountOnly},
     {"DepotLineAtAStreetTerminal",
      {{E::Replace, 18,
        "(DEPOT) truck gets 1 bikes at terminal 1 (1 bikes, 0 persons waiting, 2 left in truck)"}},
@@ -246,10 +257,15 @@ const Fault kFaults[] = {
 
     // True counts stay in 0..S, and a move not yet reported can only be the
     // truck's visit in progress, which its next line must report.
+    {"TakeNoTruckVisitCanExplainYet",
+     {{E::Move, 27, "", 25}},
+     25,
+     "waits for a bike at terminal 3, where none is free"},
     {"TakeOnlyATruckVisitElsewhereCouldExplain",
      {{E::Move, 27, "", 25}},
      26,
-     "since line 25 terminal 3 needs the truck's visit in progress to have added at least 1"},
+     "since line 25 terminal 3 needs the truck's visit in progress to have added at least 1",
+     Engines::CountOnly},
     {"ReportCountBelowZero",
      {{E::Replace, 45, "Terminal 3 contains -1 bikes"}},
      45,
@@ -294,49 +310,47 @@ TEST_P(MutatedTwoSlotTrace, IsRejectedAtTheFaultyLine) {
 }
 
 const Fault kTwoSlotFaults[] = {
-    // No truck line ever brings the bike taken at terminal 1.
+    // No truck line ever brings a bike to terminal 1: the person's take
+    // has nothing to take.
     {"TakeFromARackNoTruckFills",
-     {{E::Erase, 2},
-      {E::Erase, 2},
-      {E::Replace, 3,
-       "(PUT) person 0 arrives at terminal 2 (0 spokz, 0 persons waiting, semBikeFree_val : 0)"},
-      {E::Replace, 8, "Terminal 1 contains -1 bikes"},
-      {E::Replace, 9, "Terminal 2 contains 1 bikes"},
-      {E::Replace, 10, "total number of bikes in town: 0, in depot: 0, in truck: 2, total: 2"}},
-     6,
-     "since line 2 terminal 1 needs the truck's visit in progress to have added at least 1"},
-    {"CountOnlyALaterTruckMoveExplains",
-     {{E::Move, 4, "", 2}},
-     3,
-     "terminal 1 shows 1 bikes, but the trace allows 0..0"},
-    // Without its line at terminal 2 the truck passed it holding 1 bike: it
-    // would have added there unless the count went from 0 to 2 meanwhile.
-    {"SilentPassWhereTheTruckWouldAdd",
      {{E::Erase, 3},
+      {E::Erase, 4},
+      {E::Erase, 4},
       {E::Replace, 4,
        "(PUT) person 0 arrives at terminal 2 (0 spokz, 0 persons waiting, semBikeFree_val : 0)"},
+      {E::Replace, 9, "Terminal 1 contains -1 bikes"},
       {E::Replace, 10, "Terminal 2 contains 1 bikes"},
-      {E::Replace, 11, "total number of bikes in town: 1, in depot: 0, in truck: 1, total: 2"}},
+      {E::Replace, 11, "total number of bikes in town: 0, in depot: 0, in truck: 2, total: 2"}},
      7,
-     "the truck passed terminal 2 with no line since line 2, holding 1 bikes"},
-    {"StuckAfterTheTruckCountedItWaiting",
-     {{E::Insert, 3, "person 0 is STUCK at terminal 1: rack empty : 0 bikes"}},
-     3,
-     "line 2 (after its line 1) counted as waiting"},
+     "TRUCK end loop"},
+    // The truck's add at terminal 2 printed after the person's return there:
+    // its line would show the returned bike too.
+    {"TruckLineMissesAReturnBeforeIt", {{E::Move, 6, "", 8}}, 8, "terminal 2 shows 1 bikes"},
+    // Without its line at terminal 2 the truck passed it holding 1 bike: it
+    // would have added there, or removed the returned bike.
+    {"SilentPassWhereTheTruckWouldAdd",
+     {{E::Erase, 6},
+      {E::Replace, 6,
+       "(PUT) person 0 arrives at terminal 2 (0 spokz, 0 persons waiting, semBikeFree_val : 0)"},
+      {E::Replace, 12, "Terminal 2 contains 1 bikes"},
+      {E::Replace, 13, "total number of bikes in town: 1, in depot: 0, in truck: 1, total: 2"}},
+     9,
+     "the truck passed terminal 2 with no line since line 5, holding 1 bikes"},
+    {"StuckAfterTheTruckCountedItWaiting", {{E::Move, 2, "", 3}}, 3, "line 2"},
     {"StuckAtARackNeverFull",
-     {{E::Insert, 6, "person 0 is STUCK at terminal 2: rack full : 2 bikes"}},
-     6,
-     "rack full, but since its line 5 the terminal held at most 1 bikes of 2"},
+     {{E::Insert, 8, "person 0 is STUCK at terminal 2: rack full : 2 bikes"}},
+     8,
+     "person 0 is STUCK at terminal 2: rack full"},
     {"FreeSlotsNoClaimExplains",
      {{E::Replace, 1,
        "(GET) person 0 starts from terminal 1 (0 spokz, 0 persons waiting, semslotsFree_val : 0)"}},
      1,
-     "shows 0 free slots at terminal 1, but since the start"},
+     "shows 0 free slots at terminal 1"},
     {"MoreUnclaimedBikesThanParked",
-     {{E::Replace, 5,
+     {{E::Replace, 7,
        "(PUT) person 0 arrives at terminal 2 (1 spokz, 0 persons waiting, semBikeFree_val : 2)"}},
-     5,
-     "shows 2 unclaimed bikes at terminal 2, but since its previous line (line 4)"},
+     7,
+     "shows 2 unclaimed bikes (semBikeFree_val), but a run could show only 0 or 1 here"},
 };
 
 INSTANTIATE_TEST_SUITE_P(OneFault, MutatedTwoSlotTrace, testing::ValuesIn(kTwoSlotFaults),
@@ -383,9 +397,9 @@ const Variant kVariants[] = {
     // then the person prints that it leaves.
     {"RemovesRightAfterAReturnNotYetPrinted", false, {{E::Move, 37, "", 35}}},
     {"StuckPrintedWhileTheTruckIsElsewhere", false, {{E::Move, 24, "", 25}}},
-    {"StuckBeforeTheTruckCountsIt",
-     true,
-     {{E::Insert, 2, "person 0 is STUCK at terminal 1: rack empty : 0 bikes"}}},
+    // The truck's first bike came before the person's STUCK test, which then
+    // read 1 and printed nothing.
+    {"NoStuckLineOnceTheTruckBroughtABike", true, {{E::Erase, 2}}},
     // The truck had claimed a slot for the bike it brings when the person
     // read the free slots.
     {"FreeSlotClaimedByTheTruck",
@@ -393,6 +407,9 @@ const Variant kVariants[] = {
      {{E::Replace, 1,
        "(GET) person 0 starts from terminal 1 (0 spokz, 0 persons waiting, semslotsFree_val : "
        "1)"}}},
+    // The person's (PUT) line sees the truck's bike at terminal 2 before the
+    // truck prints its line; the person has not yet counted itself waiting.
+    {"PutSeesTheTrucksBikeBeforeItsLine", true, {{E::Swap, 6, "", 7}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(CloseToAFault, PossibleVariant, testing::ValuesIn(kVariants),

@@ -73,24 +73,26 @@ inline std::vector<std::string> small_trace() {
 
 // A run of `bikeshare 2 1 1 2`: both terminals start empty and the truck's 2
 // bikes are the only ones. The person waits at terminal 1 while the truck
-// brings a bike there and one to terminal 2, then rides to terminal 2. With
-// two slots the truck acts wherever it passes unless the count changes
-// between its two tests, so every line is forced.
+// brings both bikes there (with two slots a count of 1 is still "1 or
+// none", so the add goes on to 2). The next tour takes one back and brings
+// it to terminal 2, where the person then returns its bike.
 inline const tracecheck::Params kTwoSlotParams{2, 1, 1, 2};
 
 inline std::vector<std::string> two_slot_trace() {
     return {
         "(GET) person 0 starts from terminal 1 (0 spokz, 0 persons waiting, semslotsFree_val : 2)",
-        "truck adds 1 bikes at terminal 1 (1 bikes, 1 persons waiting, 1 left in truck)", // 2
-        "truck adds 1 bikes at terminal 2 (1 bikes, 0 persons waiting, 0 left in truck)", // 3
-        "person 0 leaves terminal 1 by bike",                                             // 4
+        "person 0 is STUCK at terminal 1: rack empty : 0 bikes",                             // 2
+        "truck adds 2 bikes at terminal 1 (2 bikes, 1 persons waiting, 0 left in truck)",    // 3
+        "person 0 leaves terminal 1 by bike",                                                // 4
+        "truck removes 1 bikes at terminal 1 (0 bikes, 0 persons waiting, 1 left in truck)", // 5
+        "truck adds 1 bikes at terminal 2 (1 bikes, 0 persons waiting, 0 left in truck)",    // 6
         "(PUT) person 0 arrives at terminal 2 (1 spokz, 0 persons waiting, semBikeFree_val : 1)",
-        "person 0 leaves terminal 2 by foot", // 6
-        "person 0 stops",                     // 7
-        "TRUCK end loop",                     // 8
+        "person 0 leaves terminal 2 by foot", // 8
+        "person 0 stops",                     // 9
+        "TRUCK end loop",                     // 10
         "***************** CYCLING TERMINATED ***************",
-        "Terminal 1 contains 0 bikes",                                          // 10
-        "Terminal 2 contains 2 bikes",                                          // 11
-        "total number of bikes in town: 2, in depot: 0, in truck: 0, total: 2", // 12
+        "Terminal 1 contains 0 bikes",                                          // 12
+        "Terminal 2 contains 2 bikes",                                          // 13
+        "total number of bikes in town: 2, in depot: 0, in truck: 0, total: 2", // 14
     };
 }

@@ -13,7 +13,8 @@
 // only the memory messages, which bikeshare prints too, so it is held to
 // bikeshare(1) alone. The rules' verdicts are listed with the rules in
 // tools/bikeshare-check/README.md. The --help texts are left out: --help is
-// documented, its text is not copied.
+// documented, its text is not copied. Nor is the chaos build's seed
+// message: that build is for tests and is never installed.
 #include "run_program.h"
 
 #include <gtest/gtest.h>
@@ -167,9 +168,10 @@ void PrintTo(const Program &p, std::ostream *os) {
     *os << p.name;
 }
 
-// Literals that are read, never printed: files the limits come from and a
-// line of one of them.
-const std::set<std::string> kNotPrinted = {"/proc/self/statm", "/proc/self/status", "CapEff:"};
+// Literals that are read, never printed: files the limits come from, a line
+// of one of them, and the chaos build's environment variable.
+const std::set<std::string> kNotPrinted = {"/proc/self/statm", "/proc/self/status",
+                                           "CapEff:", "BIKESHARE_CHAOS"};
 
 std::vector<fs::path> files_of(const Program &p) {
     std::vector<fs::path> files;
@@ -218,13 +220,13 @@ TEST_P(ManPageMessages, ListEveryPieceOfEveryMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, ManPageMessages,
-    testing::Values(Program{"bikeshare", "man/bikeshare.1", {"src", "common"}, {"help_text.cpp"}},
-                    Program{"bikeshare_check",
-                            "man/bikeshare-check.1",
-                            {"tools/bikeshare-check/main.cpp", "tools/bikeshare-check/trace",
-                             "tools/bikeshare-check/page/report_page.cpp",
-                             "common/program_text.cpp"},
-                            {"trace_line.cpp"}}),
+    testing::Values(
+        Program{"bikeshare", "man/bikeshare.1", {"src", "common"}, {"help_text.cpp", "chaos.cpp"}},
+        Program{"bikeshare_check",
+                "man/bikeshare-check.1",
+                {"tools/bikeshare-check/main.cpp", "tools/bikeshare-check/trace",
+                 "tools/bikeshare-check/page/report_page.cpp", "common/program_text.cpp"},
+                {"trace_line.cpp"}}),
     [](const testing::TestParamInfo<Program> &info) { return std::string(info.param.name); });
 
 // The scanner itself, on a source that holds each case it must get right.

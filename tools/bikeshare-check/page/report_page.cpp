@@ -109,8 +109,7 @@ bool ReportPage::write(const TraceChecker &checker, std::string *err) {
 }
 
 bool ReportPage::write_page(const TraceChecker &checker, std::string *err) {
-    const std::string page =
-        html_report(checker, *recorder_, observer_->text_of(fault_line(checker)));
+    const std::string page = html_report(checker, *recorder_, observer_->excerpt());
     struct stat st;
     // A regular file is emptied first; a pipe or a terminal just takes the page.
     if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd_, 0) != 0) {

@@ -311,7 +311,7 @@ bool CountModel::snapshot(int i, int bikes, int waiting, Range t, long long at, 
     return true;
 }
 
-bool CountModel::person_snapshot(const TraceLine &line, long long at, std::string *err) {
+bool CountModel::semaphore_read(const TraceLine &line, long long at, std::string *err) {
     const int p = line.person(), i = line.terminal();
     const bool get = line.kind == LineKind::Get;
     const long long slots = params_.slots, val = line.sem_value();
@@ -353,7 +353,12 @@ bool CountModel::person_snapshot(const TraceLine &line, long long at, std::strin
                                   " claims in flight, which allows ",
                                   std::max(0LL, counts.lo - in_flight), "..", counts.hi));
     }
-    return snapshot(i, line.bikes(), line.waiting(), t, at, err);
+    return true;
+}
+
+bool CountModel::person_snapshot(const TraceLine &line, long long at, std::string *err) {
+    return snapshot(line.terminal(), line.bikes(), line.waiting(), truck_now(line.terminal()), at,
+                    err);
 }
 
 void CountModel::announced(int person, int i, long long at) {

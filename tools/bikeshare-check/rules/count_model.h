@@ -63,9 +63,11 @@ class CountModel {
     void before_change(int i, long long line);
     bool after_change(int i, long long line, const TraceLine &cause, std::string *err);
 
-    // A (GET) or (PUT) line, before it is recorded: its semaphore value,
-    // read since the person's previous line, and its counts, printed under
-    // the lock.
+    // A (GET) or (PUT) line, before anything about it is recorded (before
+    // before_change, which starts a new stretch of counts): its semaphore
+    // value, read at some moment since the person's previous line.
+    bool semaphore_read(const TraceLine &line, long long at, std::string *err);
+    // The same line after before_change: its counts, printed under the lock.
     bool person_snapshot(const TraceLine &line, long long at, std::string *err);
     // After the (GET) or (PUT) line is recorded: the person waits at i now.
     void announced(int person, int i, long long at);

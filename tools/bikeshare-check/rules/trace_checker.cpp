@@ -24,9 +24,11 @@ std::string shown(std::string_view text) {
 
 } // namespace
 
-TraceChecker::TraceChecker(const Params &params)
+TraceChecker::TraceChecker(const Params &params, Engines engines)
     : params_(params), ledger_(params.terminals, params.slots - 2), persons_(params),
-      truck_(params), report_(params), model_(params, ledger_, truck_) {}
+      truck_(params), report_(params), model_(params, ledger_, truck_),
+      search_(params, engines == Engines::CountOnly ? 0 : StateSearch::kMaxStates),
+      counting_(engines != Engines::ExactOnly) {}
 
 bool TraceChecker::fail(long long line, const std::string &what) {
     violation_ = message("line ", line, ": ", what);
@@ -47,10 +49,17 @@ bool TraceChecker::feed(std::string_view text) {
     return good || fail(line_, bad);
 }
 
+void TraceChecker::count(bool ok) {
+    if (!ok)
+        count_ok_ = false;
+}
+
 bool TraceChecker::check_running(const TraceLine &line, std::string *err) {
     if (is_report_line(line.kind))
         return broken(err, message("report line \"", line_form(line.kind),
                                    "\" before TRUCK end loop; the report follows it"));
+    count_ok_ = true;
+    bool recorded;
     if (line.kind == LineKind::TruckEnd) {
         if (int p = persons_.first_unstopped(); p >= 0)
             return broken(err, message("TRUCK end loop before person ", p, " stops; it ",
@@ -58,73 +67,107 @@ bool TraceChecker::check_running(const TraceLine &line, std::string *err) {
                                        ", and the truck ends only after every person has stopped"));
         if (!truck_.check_end(err))
             return false;
-        if (!model_.truck_elsewhere(line, line_, err))
-            return false;
-        truck_ended_ = true;
+        if (counting())
+            count(model_.truck_elsewhere(line, line_, &count_err_));
+        truck_ended_ = recorded = true;
+    } else if (is_person_line(line.kind)) {
+        recorded = check_person(line, err);
+    } else {
+        recorded = check_truck(line, err);
+    }
+    if (!recorded)
+        return false;
+
+    // The line keeps the order of its thread and the truck's replay. While
+    // the exact search follows the run, it decides whether the line fits
+    // the counts; otherwise the count rules do.
+    if (search_.active()) {
+        std::string exact_err;
+        if (!search_.feed(line, line_, &exact_err))
+            return broken(err, count_ok_ ? exact_err : count_err_);
+        if (!count_ok_) {
+            overruled_at_ = line_;
+            counting_ = false;
+        }
         return true;
     }
-    if (is_person_line(line.kind))
-        return check_person(line, err);
-    return check_truck(line, err);
+    return count_ok_ || broken(err, count_err_);
 }
 
 bool TraceChecker::check_person(const TraceLine &line, std::string *err) {
     if (!persons_.check(line, err))
         return false;
     const int p = line.person(), i = line.terminal();
-    bool good = true;
+    std::string *why = &count_err_;
     switch (line.kind) {
     case LineKind::Get:
     case LineKind::Put:
-        // Printed under the terminal's lock, before the person counts
-        // itself there.
-        model_.before_change(i, line_);
-        if (!model_.person_snapshot(line, line_, err))
-            return false;
+        // The semaphore value was read before this line, over the stretch
+        // of counts that lasted until now, which before_change closes. The
+        // counts were printed under the terminal's lock, before the person
+        // counts itself there.
+        if (counting())
+            count(model_.semaphore_read(line, line_, why));
+        if (counting()) {
+            model_.before_change(i, line_);
+            count(model_.person_snapshot(line, line_, why));
+        }
         persons_.commit(line, ledger_);
-        model_.announced(p, i, line_);
-        good = model_.after_change(i, line_, line, err);
+        if (counting()) {
+            model_.announced(p, i, line_);
+            count(model_.after_change(i, line_, line, why));
+        }
         break;
     case LineKind::StuckEmpty:
     case LineKind::StuckFull:
-        good = model_.stuck(line, line_, err);
+        if (counting())
+            count(model_.stuck(line, line_, why));
         persons_.commit(line, ledger_);
         break;
     case LineKind::LeaveByBike:
     case LineKind::LeaveByFoot:
-        model_.person_leaves(line, line_);
+        if (counting())
+            model_.person_leaves(line, line_);
         persons_.commit(line, ledger_);
-        good = model_.after_change(i, line_, line, err);
+        if (counting())
+            count(model_.after_change(i, line_, line, why));
         break;
     default: // Stop
         persons_.commit(line, ledger_);
         break;
     }
-    model_.person_line_done(p, line_);
-    return good;
+    if (counting())
+        model_.person_line_done(p, line_);
+    return true;
 }
 
 bool TraceChecker::check_truck(const TraceLine &line, std::string *err) {
     if (!truck_.check(line, err))
         return false;
+    std::string *why = &count_err_;
     if (line.kind != LineKind::TruckRemove && line.kind != LineKind::TruckAdd) {
-        if (!model_.truck_elsewhere(line, line_, err))
-            return false;
+        if (counting())
+            count(model_.truck_elsewhere(line, line_, why));
         truck_.commit(line, ledger_);
-        model_.truck_line_done(line_);
+        if (counting())
+            model_.truck_line_done(line_);
         return true;
     }
     const int i = line.terminal();
-    if (!model_.truck_visit(line, line_, err))
-        return false;
+    if (counting())
+        count(model_.truck_visit(line, line_, why));
     // The truck prints a terminal line after its moves there, so they are
     // all in the ledger now; the line shows the counts under the lock.
-    model_.before_change(i, line_);
+    if (counting())
+        model_.before_change(i, line_);
     truck_.commit(line, ledger_);
-    if (!model_.truck_snapshot(line, line_, err))
-        return false;
-    model_.truck_line_done(line_);
-    return model_.after_change(i, line_, line, err);
+    if (counting())
+        count(model_.truck_snapshot(line, line_, why));
+    if (counting()) {
+        model_.truck_line_done(line_);
+        count(model_.after_change(i, line_, line, why));
+    }
+    return true;
 }
 
 bool TraceChecker::finish(bool newline_at_end) {

@@ -2,6 +2,7 @@
 
 #include "count_model.h"
 #include "person_rules.h"
+#include "state_search.h"
 #include "terminal_ledger.h"
 
 namespace tracecheck {
@@ -12,7 +13,8 @@ unsigned long long checker_record_bytes(const Params &params) {
     const unsigned long long terminals = static_cast<unsigned long long>(params.terminals) + 1;
     const unsigned long long persons = static_cast<unsigned long long>(params.persons);
     return terminals * (sizeof(TerminalTally) + CountModel::bytes_per_terminal()) +
-           persons * (PersonRules::bytes_per_person() + CountModel::bytes_per_person());
+           persons * (PersonRules::bytes_per_person() + CountModel::bytes_per_person()) +
+           StateSearch::bytes(params);
 }
 
 bool checker_fits(const Params &params, const std::optional<machine_limits::Limit> &physical,

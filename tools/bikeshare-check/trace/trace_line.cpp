@@ -100,4 +100,19 @@ std::string_view line_form(LineKind kind) {
     return kForms[static_cast<int>(kind)].pattern;
 }
 
+std::string line_text(const TraceLine &line) {
+    const std::string_view form = line_form(line.kind);
+    std::string out;
+    int n = 0;
+    for (std::size_t k = 0; k < form.size(); ++k) {
+        if (form[k] == '%') {
+            out += std::to_string(line.v[n++]);
+            ++k;
+        } else {
+            out += form[k];
+        }
+    }
+    return out;
+}
+
 } // namespace tracecheck

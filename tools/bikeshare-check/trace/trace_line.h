@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tracecheck {
@@ -71,5 +72,8 @@ std::optional<TraceLine> parse_trace_line(std::string_view text);
 
 // The form's text with %d for each number, for messages.
 std::string_view line_form(LineKind kind);
+
+// The line as the program prints it, without the newline.
+std::string line_text(const TraceLine &line);
 
 } // namespace tracecheck
