@@ -31,8 +31,10 @@
 # no longer holds fails the test before anything runs, so that a changed
 # line is named again (or run) rather than silently left unchecked.
 #   suite_line     installs Debian packages, and runs the suite this test
-#                  belongs to: three full builds, and this test again. Each
-#                  script must exist, be executable and parse.
+#                  belongs to: four full builds, and this test again. Each
+#                  script must exist, be executable and parse. It must be
+#                  the README's second command, and .ci/run must hold it
+#                  as written, so that CI runs what the README tells.
 #   model_line     every SPIN search of the model, minutes of CPU. The
 #                  script must exist, be executable and parse.
 #   tsan_line,     a second full build, then for the first a ctest run
@@ -105,6 +107,12 @@ fi
 for named in "$suite_line" "$model_line" "$tsan_line" "$bench_line" "$scale_line" "$bigtrace_line"; do
     grep -qxF -- "$named" "$commands" || fail "this test names a line the README no longer shows: $named"
 done
+# The README's second command is the suite, and CI runs that same line, so
+# what a user is told to run is what CI proves.
+[ "$(sed -n 2p "$commands")" = "$suite_line" ] ||
+    fail "the README's second command must be the test suite's: $suite_line"
+grep -qxF -- "$suite_line" "$src/.ci/run" ||
+    fail ".ci/run must run the README's test command as written: $suite_line"
 # A -j or --parallel followed by anything but its number (or a shell
 # expansion that gives one).
 if grep -nE -- '(^|[ (])(-j|--parallel)($|[^ 0-9]| +[^ 0-9"$])' "$commands" >"$work/bare"; then
