@@ -147,6 +147,33 @@ def check_screenshot(chromium, page, name):
         fail(f"{name}: the heatmap's colours cover only {heat} pixels")
 
 
+def check_moves_axis(dom, name):
+    """The truck's moves, onto it above zero and off it below, share one
+    scale and one step of ticks: a side too short for a step may carry
+    only its own top value."""
+    group = re.search(r'<g class="truck-moves">(.*?)</g>', dom, re.S)
+    labels = re.findall(r'<text x="[\d.]+" y="([\d.]+)" text-anchor="end">(\d+)</text>',
+                        group.group(1)) if group else []
+    zero = [float(y) for y, v in labels if v == "0"]
+    if len(zero) != 1:
+        fail(f"{name}: the truck's moves have no single zero tick: {labels}")
+        return
+    sides = {-1: [], 1: []}
+    for y, v in labels:
+        if v != "0":
+            offset = float(y) - zero[0]
+            sides[1 if offset > 0 else -1].append((int(v), abs(offset)))
+    # Pixels per bike; label positions are rounded to a tenth of a pixel.
+    scales = [px / v for side in sides.values() for v, px in side]
+    if not sides[-1] or not sides[1] or max(scales) - min(scales) > 0.2:
+        fail(f"{name}: the truck's moves axis is not one scale both ways: {sides}")
+        return
+    up, down = sorted(v for v, _ in sides[-1]), sorted(v for v, _ in sides[1])
+    short, long_ = sorted((up, down), key=len)
+    if up[0] != down[0] and not (len(short) == 1 and short[0] < long_[0]):
+        fail(f"{name}: the truck's moves are ticked {up} onto and {down} off: two steps")
+
+
 def check_page(chromium, page, name, terminals, fault_line=None, trace_lines=None):
     status, dom, console = load(chromium, page)
     if status != 0 or "<svg" not in dom:
@@ -190,6 +217,7 @@ def check_page(chromium, page, name, terminals, fault_line=None, trace_lines=Non
         fail(f"{name}: the truck chart does not show the truck's lines")
     if "leaves no mark" not in dom:
         fail(f"{name}: the page does not say that silent tours leave no mark")
+    check_moves_axis(dom, name)
     marks = re.findall(r'<g class="fault-mark" data-line="(\d+)"><path[^>]* d="M([\d.]+) ', dom)
     if fault_line is None:
         if marks:
