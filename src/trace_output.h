@@ -22,9 +22,10 @@
 // far behind that the line's slot still holds the line kTraceSlots places
 // before it (the reader is slower than the writers, or a thread that took a
 // place has not yet published it). The publisher then sleeps, using no CPU,
-// until the writer has copied that older line out; if nobody holds the
-// writer's role it takes it and makes the room itself. Callers must not hold
-// a lock when they publish.
+// until the writer has copied that older line out and an eighth of the ring
+// more (so that it wakes to room for many lines, not one); if nobody holds
+// the writer's role it takes it and makes the room itself. Callers must not
+// hold a lock when they publish.
 //
 // Writing. The publisher of every 32nd place, and a publisher that found no
 // room, takes the writer's role if it is free: a try that never waits. The
