@@ -40,15 +40,20 @@
  * Properties (model/check.sh runs each search):
  *   - no invalid end state: every process ends and the joins complete;
  *   - in every state (the Invariants process): bikes conserved, counts in
- *     range, each semaphore at most what it counts, no person past the
- *     barrier before it counted itself finished;
+ *     range, each semaphore exact (its value, the claims made on it and the
+ *     posts due to it add up to what it counts), no person past the barrier
+ *     before it counted itself finished;
  *   - ltl truck_ends, and ltl persons_progress (with -DPERSONS_PROGRESS),
  *     both searched with weak fairness.
  *
  * Ghost state, for the properties only (the program has no such fields):
  * claim_bike[i] and claim_slot[i] count the semaphore claims made at
- * terminal i whose count change has not happened yet, and riding counts the
- * bikes persons hold between their take and their return.
+ * terminal i whose count change has not happened yet; due_bike[i] and
+ * due_slot[i] count the count changes at terminal i whose post has not
+ * happened yet (a put owes sem_BikeFree a post, a take sem_FreeSlot); riding
+ * counts the bikes persons hold between their take and their return. Each
+ * is a function of where the processes are, so the searches store no more
+ * states with it than without.
  */
 
 #ifndef N
@@ -97,6 +102,8 @@ byte n_bike;
 /* Ghost state (see above). */
 byte claim_bike[NBTERMINALS];
 byte claim_slot[NBTERMINALS];
+byte due_bike[NBTERMINALS];
+byte due_slot[NBTERMINALS];
 byte riding;
 
 /* The joins of driver.cpp: set by each thread as its last step. */
@@ -121,18 +128,32 @@ inline claim_slot_wait(k) {
     atomic { sem_FreeSlot[k] > 0 -> sem_FreeSlot[k]--; claim_slot[k]++ }
 }
 
+/* bike_moves.cpp: complete_put's sem_post(&sem_BikeFree[k]), the post a
+ * put owes. */
+inline post_bike(k) {
+    d_step { sem_BikeFree[k]++; due_bike[k]-- }
+}
+
+/* bike_moves.cpp: complete_take's sem_post(&sem_FreeSlot[k]), the post a
+ * take owes. */
+inline post_slot(k) {
+    d_step { sem_FreeSlot[k]++; due_slot[k]-- }
+}
+
 /* The sum of the street terminals' counts; N is at most 4. */
 #define PARKED(k) (k <= N -> terminals[k].nb_bikesParked : 0)
 #define PARKED_IN_TOWN (PARKED(1) + PARKED(2) + PARKED(3) + PARKED(4))
 
 /* Terminal k (a street terminal, or beyond N) is within range, and each
- * semaphore's value is at most what it counts. */
+ * semaphore is exact: its value, the claims made on it and the posts due
+ * to it add up to the bikes parked (sem_BikeFree) or the slots free
+ * (sem_FreeSlot). */
 #define TERMINAL_OK(k) \
     (k > N -> true : \
         (terminals[k].nb_bikesParked <= S && \
          terminals[k].nb_P_waiting <= P && \
-         sem_BikeFree[k] + claim_bike[k] <= terminals[k].nb_bikesParked && \
-         sem_FreeSlot[k] + claim_slot[k] + terminals[k].nb_bikesParked <= S))
+         sem_BikeFree[k] + claim_bike[k] + due_bike[k] == terminals[k].nb_bikesParked && \
+         sem_FreeSlot[k] + claim_slot[k] + due_slot[k] + terminals[k].nb_bikesParked == S))
 
 #define CONSERVED \
     (PARKED_IN_TOWN + riding + n_bike + terminals[0].nb_bikesParked == TOTAL_BIKES)
@@ -176,10 +197,11 @@ proctype Person(byte i)
             terminals[i].nb_P_waiting--;
             terminals[i].nb_bikesParked--;
             claim_bike[i]--;
+            due_slot[i]++;
             riding++
         }
         unlock(i);
-        sem_FreeSlot[i]++;
+        post_slot(i);
         /* person_trip(): draw_destination(), every street terminal but i:
          * draw one of the N - 1 others and skip over i. The ride's usleep
          * has no step. */
@@ -211,10 +233,11 @@ proctype Person(byte i)
             terminals[j].nb_P_waiting--;
             terminals[j].nb_bikesParked++;
             claim_slot[j]--;
+            due_bike[j]++;
             riding--
         }
         unlock(j);
-        sem_BikeFree[j]++;
+        post_bike(j);
         /* person_trip(): the walk's usleep has no step; then i_terminals = j
          * and nb_travels++ (the person's own record). */
         d_step { i = j; j = 0; trips++ }
@@ -252,10 +275,11 @@ inline truck_visit(i) {
             d_step {
                 n_bike++;
                 terminals[i].nb_bikesParked--;
-                claim_bike[i]--
+                claim_bike[i]--;
+                due_slot[i]++
             }
             unlock(i);
-            sem_FreeSlot[i]++
+            post_slot(i)
         :: else -> break
         od;
         /* print_truck_line("truck removes", ...) under mutex[i] */
@@ -280,10 +304,11 @@ inline truck_visit(i) {
                 d_step {
                     n_bike--;
                     terminals[i].nb_bikesParked++;
-                    claim_slot[i]--
+                    claim_slot[i]--;
+                    due_bike[i]++
                 }
                 unlock(i);
-                sem_BikeFree[i]++
+                post_bike(i)
             :: else -> break
             od;
             /* print_truck_line("truck adds", ...) under mutex[i] */

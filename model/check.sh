@@ -47,7 +47,8 @@ for tool in spin gcc; do
     fi
 done
 
-# Memory for one pan, in megabytes; the largest run needs about 1100.
+# Memory for one pan, in megabytes; the largest run needs about 1100, and
+# two run at once by default.
 memlim=2048
 # Deep enough for every configuration below; a search cut by it is
 # reported as incomplete, never as a pass.
@@ -133,8 +134,8 @@ property persons_progress "-DNFAIR=4" "-a -f -N persons_progress" "-DPERSONS_PRO
 
 # N street terminals, S slots, P persons, T trips, and the properties the
 # model must hold in that configuration. persons_progress is left out for
-# the two largest: without partial-order reduction they cost more than this
-# check is given.
+# N=4: without partial-order reduction it costs more than this check is
+# given. With P=3 it stores 14 million states in about 900 MB.
 sizes=(
     "N=2 S=2 P=1 T=1|safety truck_ends persons_progress"
     "N=2 S=2 P=1 T=3|safety truck_ends persons_progress"
@@ -145,7 +146,7 @@ sizes=(
     "N=3 S=2 P=2 T=1|safety truck_ends persons_progress"
     "N=3 S=3 P=2 T=1|safety truck_ends persons_progress"
     "N=4 S=3 P=2 T=1|safety truck_ends"
-    "N=2 S=2 P=3 T=1|safety truck_ends"
+    "N=2 S=2 P=3 T=1|safety truck_ends persons_progress"
 )
 for size in "${sizes[@]}"; do
     # shellcheck disable=SC2086 # one word per property
@@ -172,13 +173,64 @@ plant truck-takes-unclaimed "N=2 S=2 P=2 T=1" safety "assertion violated" \
 plant put-without-slot "N=2 S=2 P=2 T=1" safety "assertion violated" \
     's/^        claim_slot_wait(j);$/        claim_slot[j]++;/'
 plant take-posts-bike "N=2 S=2 P=2 T=1" safety "assertion violated" \
-    '0,/^        sem_FreeSlot\[i\]++;$/s//        sem_BikeFree[i]++;/'
+    's/^        post_slot(i);$/        d_step { sem_BikeFree[i]++; due_slot[i]-- };/'
 plant finish-uncounted "N=2 S=2 P=2 T=1" safety "assertion violated" \
     's/^    personsFinished++;$/    skip;/'
 plant barrier-too-high "N=2 S=2 P=2 T=1" safety "invalid end state" \
     's/at_barrier == P ->/at_barrier == P + 1 ->/'
+# A lost post leaves a semaphore below what it counts for ever. The exact
+# semaphore invariant catches it in safety; without it only
+# persons_progress would, as a person stranded.
+plant truck-add-never-posts "N=2 S=2 P=2 T=1" safety "assertion violated" \
+    's/^                post_bike(i)$/                due_bike[i]--/'
+plant truck-take-never-posts "N=2 S=2 P=2 T=1" safety "assertion violated" \
+    's/^            post_slot(i)$/            due_slot[i]--/'
 plant truck-never-adds "N=2 S=2 P=2 T=1" persons_progress "acceptance cycle" \
     's/^        :: terminals\[i\].nb_bikesParked <= 1 \&\& n_bike > 0 ->$/        :: false ->/'
+
+# ---- meeting_barrier.pml: the barrier where persons meet at the end -------
+
+model meeting_barrier.pml
+
+# all_pass        every person passes: no invalid end state (every run of
+#                 the model is finite, so this is the liveness too)
+# none_early      ltl: no person passes before all have arrived
+# no_lost_wakeup  ltl: no person sleeps on an open word unless a wake on it
+#                 is still due
+# The ltl searches leave end states to all_pass (-E), and the model has no
+# assertion of its own, so a fault is shown caught by the property named on
+# its line and no other.
+property all_pass "-DNOCLAIM" ""
+property none_early "" "-E -N none_early"
+property no_lost_wakeup "" "-E -N no_lost_wakeup"
+
+# P persons, groups of G, fan-out F, one spurious wake-up at most. The
+# program's sizes (groups of 64) never use the tree with a few persons, so
+# the searches take small groups: with G=2 F=2, P=5 to 7 give 3 or 4
+# groups, the last arrival alone in its group or not; G=1 builds a tree
+# three levels deep, F=1 a chain.
+for size in "P=1 G=2 F=2" "P=4 G=64 F=4" "P=5 G=2 F=2" "P=6 G=2 F=2" "P=7 G=2 F=2" \
+    "P=7 G=1 F=2" "P=6 G=3 F=1"; do
+    holds "$size" all_pass none_early no_lost_wakeup
+done
+
+# waker-skips-group       a first arrival opens one child too few
+# leaves-on-any-wake      a sleeper leaves when its wait returns, without
+#                         reading its word again: a spurious wake-up lets it
+#                         pass early
+# sleeps-without-check    FUTEX_WAIT sleeps without checking the word: an
+#                         opening between the load and the sleep is missed
+# groups-one-short        the tree counts one group too few; with P=6 the
+#                         last group holds a sleeper (with P=7 it would hold
+#                         only the last arrival, and nothing would show it)
+plant waker-skips-group "P=6 G=2 F=2" all_pass "invalid end state" \
+    's/:: c <= F \* g + F \&\& c < GROUPS ->/:: c < F * g + F \&\& c < GROUPS ->/'
+plant leaves-on-any-wake "P=6 G=2 F=2" none_early "assertion violated" \
+    's/:: open\[g\] == 0 -> futex_wait(g)$/:: open[g] == 0 -> futex_wait(g); break/'
+plant sleeps-without-check "P=6 G=2 F=2" no_lost_wakeup "assertion violated" \
+    's/^        :: open\[g\] == 0 -> sleeping_on\[me\] = g$/        :: sleeping_on[me] = g/'
+plant groups-one-short "P=6 G=2 F=2" all_pass "invalid end state" \
+    's/ \&\& c < GROUPS ->/ \&\& c < GROUPS - 1 ->/'
 
 # ---- Running them ---------------------------------------------------------
 
@@ -244,9 +296,10 @@ run_one() {
         errors=$(sed -n 's/.*errors: \([0-9][0-9]*\).*/\1/p' pan.out)
         states=$(awk '/states, stored/ { print $1; exit }' pan.out)
         reached=$(sed -n 's/.*depth reached \([0-9][0-9]*\).*/\1/p' pan.out)
-        found=$(sed -n 's/^pan:[0-9]*: \(.*\) (at depth.*/\1/p' pan.out | head -n1)
-        # An assertion is named without the expression, which is long.
-        found=${found%% (*}
+        # An assertion, in the model or in an ltl claim, is named without
+        # its expression, which is long.
+        found=$(sed -n 's/^pan:[0-9]*: \(.*\) (at depth.*/\1/p' pan.out | head -n1 |
+            sed 's/[ !]*(.*//')
         grep -q 'max search depth too small' pan.out && incomplete="depth limit $depth reached"
         grep -qiE 'out of memory|MEMLIM' pan.out && incomplete="memory limit ${memlim}MB reached"
         if [ -z "$errors" ]; then

@@ -3,11 +3,37 @@
 // its semaphore, then, under mutex[i], change the terminal's counts, then
 // post the semaphore of what was freed. The claim is the only part that can
 // block, and it is always made with no lock held.
+//
+// Every step here that the model has (a lock, an unlock, a semaphore wait,
+// try or post, an unlocked load of a count) comes after a chaos point, which
+// pauses only in a chaos build (chaos.h).
 #pragma once
 
+#include "chaos.h"
+#include "station_state.h"
 #include "trace_output.h"
 
 #include <semaphore.h>
+
+// Locks mutex[i]. A chaos point before and one just inside the lock.
+inline void lock_terminal(int i) {
+    chaos_point();
+    pthread_mutex_lock(&mutex[i]);
+    chaos_point();
+}
+
+// Unlocks mutex[i], after a chaos point.
+inline void unlock_terminal(int i) {
+    chaos_point();
+    pthread_mutex_unlock(&mutex[i]);
+}
+
+// An unlocked snapshot of the bikes parked at terminal i: other threads may
+// change the count right after.
+inline int parked_now(int i) {
+    chaos_point();
+    return terminals[i].nb_bikesParked.load();
+}
 
 // Waits until `sem` can be decremented, going on after interrupted waits.
 void sem_wait_retrying(sem_t *sem);

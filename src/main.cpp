@@ -1,15 +1,37 @@
 // bikeshare TERMINALS PERSONS TRIPS SLOTS: simulates a bike-sharing network
 // of street terminals and a depot, with one thread per person and one
 // rebalancing truck, and prints every event and a closing report.
+// bikeshare --help and bikeshare --version say what it is.
+#include "chaos.h"
 #include "driver.h"
+#include "help_text.h"
 #include "params.h"
 #include "run_fit.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 int main(int argc, char *argv[]) {
+    // The options count only as the one argument. Four arguments are always
+    // the four numbers, read as atoi reads them, so that no run changes
+    // meaning: `bikeshare 5 --help 3 6` is still a run of 0 persons. Any
+    // other count keeps its French message below.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return print_help();
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return print_version();
+#ifdef BIKESHARE_CHAOS
+    // A test build that pauses at random points (chaos.h). Its seed is read
+    // before anything else that runs, so that a bad one stops the run before
+    // any line.
+    if (std::string error; !chaos_configure(getenv("BIKESHARE_CHAOS"), &error)) {
+        fprintf(stderr, "bikeshare: %s\n", error.c_str());
+        return 1;
+    }
+#endif
     if (argc != 5) {
         // perror prints the current error after the text; a wrong argument
         // count is an invalid argument, not a success.

@@ -1,6 +1,7 @@
 #include "persons.h"
 
 #include "bike_moves.h"
+#include "chaos.h"
 #include "shared_random.h"
 #include "trace_output.h"
 
@@ -15,9 +16,9 @@ namespace {
 // Adds the person to the waiting count of terminal i, under its lock. The
 // person stays counted until its bike move there is done.
 void announce_waiting(int i) {
-    pthread_mutex_lock(&mutex[i]);
+    lock_terminal(i);
     terminals[i].nb_P_waiting++;
-    pthread_mutex_unlock(&mutex[i]);
+    unlock_terminal(i);
 }
 
 // A street terminal other than `from`, drawn until it differs.
@@ -35,6 +36,7 @@ void take_bike(const person *hab, int i) {
     // The free-slot value is read without the lock, only for the trace line,
     // and may be stale by the time it is printed.
     int val = 0;
+    chaos_point();
     sem_getvalue(&sem_FreeSlot[i], &val);
     const terminal_snapshot at = snapshot_for_line(i);
     trace_print_at(at.place,
@@ -45,9 +47,9 @@ void take_bike(const person *hab, int i) {
     // An unlocked snapshot: a bike may be returned before the wait below, or
     // the wait may block without this line when every parked bike is already
     // claimed by takers that have not yet lowered the count.
-    if (terminals[i].nb_bikesParked.load() <= 0)
+    if (parked_now(i) <= 0)
         trace_print("person %d is STUCK at terminal %d: rack empty : %d bikes\n", hab->num_thread,
-                    i, terminals[i].nb_bikesParked.load());
+                    i, parked_now(i));
 
     // Counted waiting from here until the bike is taken, even when one is
     // free at once.
@@ -61,6 +63,7 @@ void return_bike(const person *hab, int j) {
     // The bike value is read without the lock, only for the trace line, and
     // may be stale by the time it is printed.
     int val = 0;
+    chaos_point();
     sem_getvalue(&sem_BikeFree[j], &val);
     const terminal_snapshot at = snapshot_for_line(j);
     trace_print_at(at.place,
@@ -71,9 +74,9 @@ void return_bike(const person *hab, int j) {
     // An unlocked snapshot: a bike may be taken before the wait below, or
     // the wait may block without this line when every free slot is already
     // claimed by returners that have not yet raised the count.
-    if (terminals[j].nb_bikesParked.load() >= hab->nslots)
+    if (parked_now(j) >= hab->nslots)
         trace_print("person %d is STUCK at terminal %d: rack full : %d bikes\n", hab->num_thread, j,
-                    terminals[j].nb_bikesParked.load());
+                    parked_now(j));
 
     // Counted waiting from here until the bike is parked, even when a slot
     // is free at once.
@@ -96,14 +99,17 @@ void person_trip(person *hab) {
 
 void *Persons(void *arg) {
     auto *hab = static_cast<person *>(arg);
+    chaos_thread(hab->num_thread);
     while (hab->nb_travels < hab->max_travels)
         person_trip(hab);
     trace_print("person %d stops\n", hab->num_thread);
     // After the stop line: the truck that reads this finish also sees that
     // line's place taken, so its end line comes after it.
+    chaos_point();
     personsFinished.fetch_add(1);
     // No person is singled out when the barrier opens, so its result is of
     // no interest.
+    chaos_point();
     meeting_barrier_wait(&b);
     return nullptr;
 }

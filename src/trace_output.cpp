@@ -1,5 +1,7 @@
 #include "trace_output.h"
 
+#include "chaos.h"
+
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -146,6 +148,8 @@ void take_role() {
 } // namespace
 
 trace_place trace_reserve() {
+    // Taking a place is a step of the model: a chaos build may pause here.
+    chaos_point();
     return next_place.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -1,6 +1,7 @@
 #include "trucks.h"
 
 #include "bike_moves.h"
+#include "chaos.h"
 #include "shared_random.h"
 #include "trace_output.h"
 
@@ -23,9 +24,11 @@ void print_truck_line(const char *format, int moved, int i, const Truck *truck) 
 #define TRUCK_LINE(action)                                                                         \
     action " %d bikes at terminal %d (%d bikes, %d persons waiting, %d left in truck)\n"
 
-// Unlocked snapshot of a terminal's count; persons may change it right after.
-int parked(int i) {
-    return terminals[i].nb_bikesParked.load();
+// How many persons have finished; read before each tour. A count that is
+// already behind costs one more tour, never a wait; see personsFinished.
+int finished_now() {
+    chaos_point();
+    return personsFinished.load();
 }
 
 } // namespace
@@ -33,16 +36,16 @@ int parked(int i) {
 void truck_visit(Truck *truck, int i) {
     const int S = truck->nslots;
     const int tmp_nbBikes = truck->n_bike;
-    if (parked(i) >= S - 1 && truck->n_bike <= 3) {
+    if (parked_now(i) >= S - 1 && truck->n_bike <= 3) {
         // The conditions are checked before the claim: a claimed bike must be
         // taken, so the loop may only claim once it has decided to move.
-        while (parked(i) >= S - 1 && truck->n_bike <= 3 && sem_try(&sem_BikeFree[i])) {
+        while (parked_now(i) >= S - 1 && truck->n_bike <= 3 && sem_try(&sem_BikeFree[i])) {
             truck->n_bike++;
             complete_take(i, 0);
         }
         print_truck_line(TRUCK_LINE("truck removes"), truck->n_bike - tmp_nbBikes, i, truck);
-    } else if (parked(i) <= 1 && truck->n_bike > 0) {
-        while (parked(i) <= 1 && truck->n_bike > 0 && sem_try(&sem_FreeSlot[i])) {
+    } else if (parked_now(i) <= 1 && truck->n_bike > 0) {
+        while (parked_now(i) <= 1 && truck->n_bike > 0 && sem_try(&sem_FreeSlot[i])) {
             truck->n_bike--;
             complete_put(i, 0);
         }
@@ -67,17 +70,17 @@ void truck_depot_stop(Truck *truck) {
             return;
         while (truck->n_bike <= 1 && depot.nb_bikesParked.load() > 0) {
             truck->n_bike++;
-            pthread_mutex_lock(&mutex[0]);
+            lock_terminal(0);
             depot.nb_bikesParked--;
-            pthread_mutex_unlock(&mutex[0]);
+            unlock_terminal(0);
         }
         print_truck_line(TRUCK_LINE("(DEPOT) truck gets"), truck->n_bike - tmp_nbBikes, 0, truck);
     } else if (truck->n_bike > 2) {
         while (truck->n_bike > 2) {
             truck->n_bike--;
-            pthread_mutex_lock(&mutex[0]);
+            lock_terminal(0);
             depot.nb_bikesParked++;
-            pthread_mutex_unlock(&mutex[0]);
+            unlock_terminal(0);
         }
         print_truck_line(TRUCK_LINE("(DEPOT) truck deposit"), tmp_nbBikes - truck->n_bike, 0,
                          truck);
@@ -92,9 +95,8 @@ void truck_tour(Truck *truck) {
 
 void *trucks(void *arg) {
     auto *truck = static_cast<Truck *>(arg);
-    // A count that is already behind costs one more tour, never a wait; see
-    // personsFinished.
-    while (personsFinished.load() < truck->nbpersons) {
+    chaos_thread(truck->num_thread);
+    while (finished_now() < truck->nbpersons) {
         truck_tour(truck);
         usleep(static_cast<useconds_t>(rand_Dc()));
     }

@@ -111,6 +111,25 @@ TEST(CommandLine, ViolationIsOneLineOnStandardOutputAndStatusOne) {
                      "returned, 3 removed and 3 added by the truck)\n");
 }
 
+// A number that starts with "-" is a number, not an option: TRIPS -2 means
+// no trips, so each person only stops.
+TEST(CommandLine, NegativeTripsIsANumber) {
+    const std::string trace = "person 1 stops\n"
+                              "person 0 stops\n"
+                              "TRUCK end loop\n"
+                              "***************** CYCLING TERMINATED ***************\n"
+                              "Terminal 1 contains 2 bikes\n"
+                              "Terminal 2 contains 2 bikes\n"
+                              "Terminal 3 contains 2 bikes\n"
+                              "total number of bikes in town: 6, in depot: 0, in truck: 2, "
+                              "total: 8\n";
+    RunResult r = check({"3", "2", "-2", "4"}, trace);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("valid trace: 8 lines, 3 terminals, 2 persons, -2 trips each", 0), 0u)
+        << r.out;
+}
+
 TEST(CommandLine, SameTraceWithOtherParametersIsRejected) {
     // The trace of 3 persons cannot be a run of 2.
     RunResult r = check({"3", "2", "2", "4"}, joined(small_trace()));

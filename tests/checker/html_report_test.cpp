@@ -1,6 +1,8 @@
 // The report page as text: what its header says, that trace text is
-// escaped, that an invalid trace is marked at its fault on every chart, and
-// that the page stays small whatever the run.
+// escaped, what an invalid trace's page shows around its fault and of the
+// trace's length, what the truck's captions tell, how the summary folds,
+// and that the page stays small whatever the run.
+#include "check_stream.h"
 #include "html_report.h"
 #include "html_text.h"
 #include "run_observer.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,20 +26,43 @@ std::size_t count(const std::string &text, const std::string &what) {
     return n;
 }
 
-// Checks `lines` as check_stream does, with the page's observer, and
-// renders the page.
-std::string page_of(const Params &params, const std::vector<std::string> &lines) {
-    TraceChecker checker(params);
+std::string joined(const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// Checks `text` as the program does, from a file with the page's observer,
+// and renders the page.
+std::string page_of_text(const Params &params, const std::string &text, ReadOnLimits limits = {}) {
+    std::FILE *file = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fflush(file);
+    std::rewind(file);
     RunRecorder run(params);
-    RunObserver observer(run);
-    for (const std::string &line : lines) {
-        const bool fed = checker.feed(line);
-        observer.line_fed(checker.lines(), line, checker);
-        if (!fed)
-            break;
-    }
-    checker.finish();
-    return tracecheck::html_report(checker, run, observer.text_of(tracecheck::fault_line(checker)));
+    RunObserver observer(run, limits);
+    StreamVerdict verdict = check_stream(params, fileno(file), &observer);
+    std::fclose(file);
+    return html_report(verdict.checker, run, observer.excerpt());
+}
+
+std::string page_of(const Params &params, const std::vector<std::string> &lines) {
+    return page_of_text(params, joined(lines));
+}
+
+// The line numbers shown in the excerpt table, in order.
+std::vector<long long> excerpt_numbers(const std::string &page) {
+    std::vector<long long> numbers;
+    const std::size_t begin = page.find("<table class=\"excerpt\""),
+                      end = page.find("</table>", begin);
+    if (begin == std::string::npos)
+        return numbers;
+    const std::string table = page.substr(begin, end - begin);
+    const std::string tag = "<th scope=\"row\">";
+    for (std::size_t at = table.find(tag); at != std::string::npos; at = table.find(tag, at + 1))
+        numbers.push_back(std::stoll(table.substr(at + tag.size())));
+    return numbers;
 }
 
 struct Hostile {
@@ -55,11 +81,15 @@ TEST_P(HostileText, IsEscaped) {
     EXPECT_EQ(html_escape(GetParam().text), GetParam().escaped);
 }
 
+// As the faulty line and as a line shown after it.
 TEST_P(HostileText, ShowsAsTextOnThePageOfTheTraceItBreaks) {
     std::vector<std::string> lines = small_trace();
     lines[9] = GetParam().text;
+    lines[11] = GetParam().text;
     const std::string page = page_of(kSmallParams, lines);
-    EXPECT_NE(page.find("<pre id=\"fault-text\">" + GetParam().escaped + "</pre>"),
+    EXPECT_NE(page.find("<code id=\"fault-text\">" + GetParam().escaped + "</code>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<th scope=\"row\">12</th><td><code>" + GetParam().escaped + "</code>"),
               std::string::npos);
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_EQ(page.find("<b>"), std::string::npos);
@@ -84,8 +114,11 @@ TEST(HtmlReport, ValidTraceHasItsArgumentsLinesVerdictAndARowPerTerminal) {
     EXPECT_NE(page.find("<title>bikeshare-check 3 3 2 4: valid trace</title>"), std::string::npos);
     EXPECT_NE(page.find("<th>lines read</th><td>46</td>"), std::string::npos);
     EXPECT_NE(page.find("valid trace: 46 lines"), std::string::npos);
+    EXPECT_NE(page.find("from line 1 to line 46"), std::string::npos);
     EXPECT_EQ(count(page, "class=\"heat-row\""), 3u);
     EXPECT_EQ(count(page, "class=\"fault-mark\""), 0u);
+    EXPECT_EQ(count(page, "class=\"unchecked\""), 0u);
+    EXPECT_EQ(page.find("id=\"fault-lines\""), std::string::npos);
     // The summary table: terminal 3's row as the text summary has it.
     EXPECT_NE(page.find("<tr><td>3</td><td>3</td><td>3</td><td>1</td><td>1</td><td>3</td><td>"
                         "3</td><td>2</td></tr>"),
@@ -98,7 +131,108 @@ TEST(HtmlReport, ValidTraceHasItsArgumentsLinesVerdictAndARowPerTerminal) {
     EXPECT_EQ(page.find("url("), std::string::npos);
 }
 
-TEST(HtmlReport, InvalidTraceIsMarkedAtItsFaultOnEveryChart) {
+// The x axis counts lines from 1, and ends at the last line when there is
+// room to say so; line 0 is not a line.
+TEST(HtmlReport, AxisStartsAtLineOne) {
+    const std::string page = page_of(kSmallParams, small_trace());
+    EXPECT_EQ(count(page, "text-anchor=\"middle\">1</text>"), 3u);
+    EXPECT_EQ(count(page, "text-anchor=\"middle\">0</text>"), 0u);
+    EXPECT_EQ(count(page, "text-anchor=\"middle\">46</text>"), 3u);
+}
+
+// What the truck's chart says and shows: that tours printing no line leave
+// no mark, a tick per column holding a truck line, and the heading of the
+// heatmap's truck figures.
+TEST(HtmlReport, TruckChartShowsItsLinesAndSaysSilentToursLeaveNoMark) {
+    const std::string page = page_of(kSmallParams, small_trace());
+    EXPECT_NE(page.find("A tour that finds nothing to do prints no line and leaves no mark"),
+              std::string::npos);
+    EXPECT_NE(page.find("counts 5 tours that printed a line"), std::string::npos);
+    // 46 lines, a column each: one tick per truck line (12 of them).
+    const std::size_t rug = page.find("<g class=\"truck-rug\">");
+    ASSERT_NE(rug, std::string::npos);
+    const std::string ticks = page.substr(rug, page.find("</g>", rug) - rug);
+    EXPECT_EQ(count(ticks, "z"), 12u);
+    EXPECT_NE(page.find("class=\"panel-title\">bikes the truck</text>"), std::string::npos);
+    EXPECT_EQ(page.find("tours of the truck"), std::string::npos);
+    // The persons chart is named for what it counts.
+    EXPECT_NE(page.find("<h2>Persons taking and returning bikes</h2>"), std::string::npos);
+    EXPECT_EQ(page.find("<h2>Persons waiting</h2>"), std::string::npos);
+}
+
+// Two persons empty terminal 1, the truck gives it its 2 bikes and is then
+// empty, with an empty depot, for the rest of the run: trip after trip,
+// each person takes at a terminal holding 3 and returns to one holding 2,
+// so no pass of the truck has to act.
+std::vector<std::string> stranded_truck_trace(int trips) {
+    std::vector<std::string> t = {
+        "(GET) person 0 starts from terminal 1 (2 spokz, 0 persons waiting, semslotsFree_val : 2)",
+        "person 0 leaves terminal 1 by bike",
+        "(GET) person 1 starts from terminal 1 (1 spokz, 0 persons waiting, semslotsFree_val : 3)",
+        "person 1 leaves terminal 1 by bike",
+        "truck adds 2 bikes at terminal 1 (2 bikes, 0 persons waiting, 0 left in truck)",
+        "(PUT) person 0 arrives at terminal 2 (2 spokz, 0 persons waiting, semBikeFree_val : 2)",
+        "person 0 leaves terminal 2 by foot",
+        "(PUT) person 1 arrives at terminal 3 (2 spokz, 0 persons waiting, semBikeFree_val : 2)",
+        "person 1 leaves terminal 3 by foot",
+    };
+    int count[4] = {0, 2, 3, 3}, at[2] = {2, 3};
+    for (int trip = 1; trip < trips; ++trip)
+        for (int p = 0; p < 2; ++p) {
+            const std::string who = "person " + std::to_string(p);
+            const int a = at[p];
+            t.push_back("(GET) " + who + " starts from terminal " + std::to_string(a) + " (" +
+                        std::to_string(count[a]) +
+                        " spokz, 0 persons waiting, semslotsFree_val : " +
+                        std::to_string(4 - count[a]) + ")");
+            t.push_back(who + " leaves terminal " + std::to_string(a) + " by bike");
+            --count[a];
+            int b = 1;
+            while (b == a || count[b] != 2)
+                ++b;
+            t.push_back("(PUT) " + who + " arrives at terminal " + std::to_string(b) + " (" +
+                        std::to_string(count[b]) + " spokz, 0 persons waiting, semBikeFree_val : " +
+                        std::to_string(count[b]) + ")");
+            t.push_back(who + " leaves terminal " + std::to_string(b) + " by foot");
+            ++count[b];
+            at[p] = b;
+        }
+    t.push_back("person 0 stops");
+    t.push_back("person 1 stops");
+    t.push_back("TRUCK end loop");
+    t.push_back("***************** CYCLING TERMINATED ***************");
+    for (int i = 1; i <= 3; ++i)
+        t.push_back("Terminal " + std::to_string(i) + " contains " + std::to_string(count[i]) +
+                    " bikes");
+    t.push_back("total number of bikes in town: 8, in depot: 0, in truck: 0, total: 8");
+    return t;
+}
+
+TEST(HtmlReport, TruckCaptionNamesTheLongestStretchWithoutATruckLine) {
+    const std::vector<std::string> lines = stranded_truck_trace(30);
+    ASSERT_EQ(lines.size(), 9u + 29 * 8 + 3 + 5);
+    const std::string page = page_of({3, 2, 30, 4}, lines);
+    ASSERT_NE(page.find("valid trace: 249 lines"), std::string::npos) << page.substr(0, 3000);
+    // From the line after the truck's add to the line before TRUCK end loop.
+    EXPECT_NE(page.find("The longest stretch without a truck line runs from line 6 to line "
+                        "243 (238 lines, 95% of the trace), with 0 bikes on the truck and 0 in "
+                        "the depot"),
+              std::string::npos);
+    EXPECT_NE(page.find("For 238 lines (95% of the trace) the truck carried no bike and the "
+                        "depot had none to give it"),
+              std::string::npos);
+    // No deposit was made, so nothing is said about the depot.
+    EXPECT_EQ(page.find("id=\"truck-depot\""), std::string::npos);
+}
+
+TEST(HtmlReport, ShortSilencesAreNotSingledOut) {
+    const std::string page = page_of(kSmallParams, small_trace());
+    EXPECT_EQ(page.find("id=\"truck-silence\""), std::string::npos);
+    EXPECT_EQ(page.find("id=\"truck-empty\""), std::string::npos);
+    EXPECT_NE(page.find("The truck left 2 bikes at the depot and took back 2"), std::string::npos);
+}
+
+TEST(HtmlReport, InvalidTraceShowsTheLinesAroundItsFaultAndTheTracesLength) {
     std::vector<std::string> lines = small_trace();
     // Terminal 3 holds 4 bikes there, not 3.
     lines[10] = "(PUT) person 2 arrives at terminal 3 (0 spokz, 0 persons waiting, "
@@ -108,31 +242,159 @@ TEST(HtmlReport, InvalidTraceIsMarkedAtItsFaultOnEveryChart) {
               std::string::npos);
     EXPECT_NE(page.find("invalid trace</strong> at line 11: terminal 3 shows 0 bikes"),
               std::string::npos);
-    EXPECT_NE(page.find("<pre id=\"fault-text\">" + lines[10] + "</pre>"), std::string::npos);
-    // Heatmap, truck and persons waiting.
+    EXPECT_EQ(excerpt_numbers(page), (std::vector<long long>{7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_NE(page.find("<tr class=\"fault\"><th scope=\"row\">11</th><td><code "
+                        "id=\"fault-text\">" +
+                        lines[10] + "</code>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<th scope=\"row\">15</th><td><code>" + lines[14] + "</code>"),
+              std::string::npos);
+    EXPECT_NE(page.find("The trace has 46 lines: 35 lines come after the faulty one."),
+              std::string::npos);
+    EXPECT_NE(page.find("<th>lines read</th><td>46</td>"), std::string::npos);
+    // The charts run past the fault, to line 19, greyed after line 10.
+    EXPECT_NE(page.find("from line 1 to line 19,"), std::string::npos);
     EXPECT_EQ(count(page, "<g class=\"fault-mark\" data-line=\"11\">"), 3u);
+    EXPECT_EQ(count(page, "<g class=\"unchecked\">"), 3u);
+    EXPECT_NE(page.find("<title id=\"strip-title\">Where line 11 lies in the trace</title>"),
+              std::string::npos);
     // The line is about terminal 3: its row is outlined.
     EXPECT_EQ(count(page, "class=\"fault-row\""), 1u);
     EXPECT_EQ(count(page, "class=\"heat-row\""), 3u);
 }
 
-TEST(HtmlReport, TraceEndingTooEarlyIsMarkedAfterItsLastLine) {
+// Where the fault falls decides which lines there are around it and what
+// can be said of the trace's length.
+struct FaultCase {
+    const char *name;
+    std::vector<std::string> lines;
+    long long fault;
+    std::vector<long long> shown; // line numbers in the excerpt
+    std::string says;
+};
+
+void PrintTo(const FaultCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+std::vector<std::string> with_line(int number, const std::string &text) {
     std::vector<std::string> lines = small_trace();
-    lines.resize(20);
-    const std::string page = page_of(kSmallParams, lines);
-    EXPECT_EQ(count(page, "<g class=\"fault-mark\" data-line=\"21\">"), 3u);
-    EXPECT_NE(page.find("The trace ends after line 20."), std::string::npos);
+    lines[static_cast<std::size_t>(number - 1)] = text;
+    return lines;
+}
+
+std::vector<std::string> first_lines(std::size_t n) {
+    std::vector<std::string> lines = small_trace();
+    lines.resize(n);
+    return lines;
+}
+
+class FaultPlace : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultPlace, ShowsTheLinesThereAreAndWhatIsKnownOfTheLength) {
+    const FaultCase &c = GetParam();
+    const std::string page = page_of(kSmallParams, c.lines);
+    EXPECT_EQ(excerpt_numbers(page), c.shown);
+    EXPECT_NE(page.find(c.says), std::string::npos)
+        << page.substr(page.find("id=\"verdict\""), 3000);
+    EXPECT_EQ(count(page, "<g class=\"fault-mark\" data-line=\"" + std::to_string(c.fault) + "\">"),
+              3u);
+    EXPECT_EQ(count(page, "id=\"fault-text\""), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FaultPlace,
+    testing::Values(
+        FaultCase{"FirstLine",
+                  with_line(1, "person 9 stops"),
+                  1,
+                  {1, 2, 3, 4, 5},
+                  "The trace has 46 lines: 45 lines come after the faulty one."},
+        FaultCase{"LastLine",
+                  with_line(46, "total number of bikes in town: 7, in depot: 0, in truck: 1, "
+                                "total: 9"),
+                  46,
+                  {42, 43, 44, 45, 46},
+                  "Line 46 is the trace's last line."},
+        FaultCase{"EndsTooEarly",
+                  first_lines(20),
+                  21,
+                  {16, 17, 18, 19, 20, 21},
+                  "The trace ends after line 20."},
+        FaultCase{"Empty", {}, 1, {1}, "The trace is empty."},
+        FaultCase{"LineTooLong",
+                  with_line(3, std::string(300, 'x')),
+                  3,
+                  {1, 2, 3},
+                  "Line 3 is longer than any trace line, so the checker read no further"}),
+    [](const testing::TestParamInfo<FaultCase> &info) { return info.param.name; });
+
+// Reading on after the fault stops at its limits, and says how far it got.
+TEST(HtmlReport, ReadingOnStopsAtTheLineLimit) {
+    std::vector<std::string> lines = with_line(5, "person 9 stops");
+    for (int k = 0; k < 1000; ++k)
+        lines.push_back("person 0 stops");
+    const std::string page = page_of_text(kSmallParams, joined(lines), ReadOnLimits{100, {}});
+    EXPECT_NE(page.find("The trace goes on past line 105"), std::string::npos);
+    EXPECT_NE(page.find("<th>lines read</th><td>at least 105</td>"), std::string::npos);
+    EXPECT_EQ(excerpt_numbers(page), (std::vector<long long>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// A pipe whose writer keeps it open and writes nothing more: reading on
+// gives up at the deadline and the page says the trace went on at least
+// that far.
+TEST(HtmlReport, ReadingOnStopsWhenTheInputStaysSilent) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string text = joined(with_line(5, "person 9 stops"));
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    RunRecorder run(kSmallParams);
+    RunObserver observer(run, ReadOnLimits{1000, std::chrono::milliseconds(50)});
+    StreamVerdict verdict = check_stream(kSmallParams, fds[0], &observer);
+    EXPECT_EQ(verdict.result, StreamVerdict::Result::Invalid);
+    EXPECT_EQ(verdict.checker.violation().rfind("line 5: ", 0), 0u);
+    const TraceExcerpt excerpt = observer.excerpt();
+    EXPECT_EQ(excerpt.end, TraceExcerpt::End::TimeLimit);
+    EXPECT_EQ(excerpt.last, 46);
+    const std::string page = html_report(verdict.checker, run, excerpt);
+    EXPECT_NE(page.find("The trace goes on at least to line 46"), std::string::npos);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+// The summary table folds terminals into the heatmap's groups.
+TEST(HtmlReport, SummaryTableFoldsTerminalsLikeTheHeatmap) {
+    // A run without persons: the truck ends at once, every terminal keeps
+    // its 3 bikes.
+    std::vector<std::string> lines = {"TRUCK end loop",
+                                      "***************** CYCLING TERMINATED ***************"};
+    for (int i = 1; i <= 200; ++i)
+        lines.push_back("Terminal " + std::to_string(i) + " contains 3 bikes");
+    lines.push_back("total number of bikes in town: 600, in depot: 0, in truck: 2, total: 602");
+    const std::string page = page_of({200, 0, 1, 5}, lines);
+    ASSERT_NE(page.find("valid trace: 203 lines"), std::string::npos);
+    EXPECT_EQ(count(page, "class=\"heat-row\""), 50u);
+    const std::size_t table = page.find("<table class=\"summary\">");
+    ASSERT_NE(table, std::string::npos);
+    const std::string summary = page.substr(table, page.find("</table>", table) - table);
+    EXPECT_EQ(count(summary, "<tr>"), 1u + 50 + 1); // header, groups, all
+    EXPECT_NE(summary.find("<tr><td>1-4</td><td>0</td><td>0</td><td>0</td><td>0</td><td>0</td>"
+                           "<td>0</td><td>12</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(summary.find("<td>197-200</td>"), std::string::npos);
+    EXPECT_NE(summary.find("<tfoot><tr><td>all</td>"), std::string::npos);
+    EXPECT_NE(page.find("Each row adds up a group of 4 neighbouring terminals"), std::string::npos);
 }
 
 // The worst a run can do to the page's size: every row and every series
-// changing in every column, STUCK lines everywhere, many terminals.
+// changing in every column, STUCK lines and truck lines everywhere, many
+// terminals, and the longest lines of hostile text around a fault.
 class PageSize : public testing::TestWithParam<int> {};
 
 TEST_P(PageSize, StaysUnderTwoMegabytes) {
     const Params params{GetParam(), 1, 1, 1000};
     RunRecorder run(params);
     const long long width = 64, lines = RunRecorder::kColumns * width;
-    std::vector<long long> bikes(3, params.slots - 2);
     for (long long line = 1; line <= lines; ++line) {
         const long long column = (line - 1) / width;
         const int r = static_cast<int>(line % run.rows());
@@ -152,18 +414,26 @@ TEST_P(PageSize, StaysUnderTwoMegabytes) {
         }
         // Strips that alternate, so that none of them merge.
         run.stuck(line, a, column % 2 == 0);
-        run.truck(line, static_cast<int>(line % 5), static_cast<int>((line * 7919) % 100000));
-        run.tour(line, line / 3 + 1, line % 3 != 0);
-        run.waiting(line, static_cast<int>((line * 104729) % 1000));
+        static constexpr LineKind kinds[] = {LineKind::TruckRemove, LineKind::TruckAdd,
+                                             LineKind::DepotGet, LineKind::DepotDeposit};
+        run.truck_line(line, kinds[line % 4], line % 3, static_cast<int>(line % 5),
+                       static_cast<int>((line * 7919) % 100000));
+        run.persons(line, static_cast<int>((line * 104729) % 1000),
+                    static_cast<int>((line * 7) % 1000));
     }
-    // The checker saw none of it: an invalid trace, whose page also shows a
-    // long hostile faulty line.
+    // The checker saw none of it: an invalid trace, whose page also shows
+    // the longest lines there can be, all of them hostile.
     TraceChecker checker(params);
     checker.finish();
-    const std::string page = tracecheck::html_report(checker, run, std::string(300, '<'));
+    TraceExcerpt excerpt;
+    for (long long n = 1; n <= 2 * RunObserver::kContext + 1; ++n)
+        excerpt.lines.push_back({n, std::string(LineReader::max_length + 1, '<')});
+    excerpt.last = lines;
+    const std::string page = html_report(checker, run, excerpt);
     RecordProperty("page_bytes", std::to_string(page.size()));
     EXPECT_LE(page.size(), 2u * 1024 * 1024);
     EXPECT_EQ(count(page, "class=\"heat-row\""), static_cast<std::size_t>(run.rows()));
+    EXPECT_EQ(page.find("<<"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PageSize, testing::Values(64, 1000, 200000));

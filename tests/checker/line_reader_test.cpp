@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -148,6 +149,41 @@ TEST(LineReader, EndlessLineIsGivenUpWithoutWaitingForMore) {
     EXPECT_EQ(reader.next(line, newline), LineReader::Status::End);
     close(fds[0]);
     close(fds[1]);
+}
+
+// With a deadline, input that stays open and silent is given up when the
+// deadline passes: the half line already read is not a line.
+TEST(LineReader, DeadlineEndsTheWaitForASilentInput) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string text = "ok\nhalf";
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    LineReader reader(fds[0]);
+    reader.wait_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    std::string_view line;
+    bool newline;
+    ASSERT_EQ(reader.next(line, newline), LineReader::Status::Line);
+    EXPECT_EQ(line, "ok");
+    EXPECT_EQ(reader.next(line, newline), LineReader::Status::TimedOut);
+    EXPECT_EQ(reader.next(line, newline), LineReader::Status::TimedOut);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+// Once the deadline has passed, the lines already in the buffer still come,
+// and no more is read, even from input that is always ready.
+TEST(LineReader, PassedDeadlineStillHandsOverTheBufferedLines) {
+    TextFile file("a\nb\nc\n");
+    LineReader reader(file.fd());
+    std::string_view line;
+    bool newline;
+    ASSERT_EQ(reader.next(line, newline), LineReader::Status::Line);
+    reader.wait_until(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+    ASSERT_EQ(reader.next(line, newline), LineReader::Status::Line);
+    EXPECT_EQ(line, "b");
+    ASSERT_EQ(reader.next(line, newline), LineReader::Status::Line);
+    EXPECT_EQ(line, "c");
+    EXPECT_EQ(reader.next(line, newline), LineReader::Status::TimedOut);
 }
 
 TEST(LineReader, ReadFailureIsReportedWithErrno) {

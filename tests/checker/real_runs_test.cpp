@@ -5,8 +5,10 @@
 // lines common, which is where a rule that is only nearly right shows.
 //
 // Runs wait on sleeps far more than they compute, so each test keeps a few
-// children running at once.
+// children running at once. In a chaos build each run has a chaos seed of
+// its own, and a rejected trace is kept in a file.
 #include "run_program.h"
+#include "simulator_command.h"
 #include "trace_proof.h"
 
 #include <gtest/gtest.h>
@@ -35,18 +37,27 @@ void PrintTo(const Batch &b, std::ostream *os) {
 
 constexpr int kChildrenAtOnce = 4;
 
-// Runs the simulator once and checks its trace; an empty string if both went
-// well, otherwise what went wrong.
-std::string run_and_check(const Params &p) {
-    RunResult run =
-        run_program({BIKESHARE_BIN, std::to_string(p.terminals), std::to_string(p.persons),
-                     std::to_string(p.trips), std::to_string(p.slots)},
-                    120s);
-    if (run.timed_out)
-        return "the simulator did not finish";
-    if (!run.exited || run.status != 0)
-        return "the simulator failed: " + run.err;
-    return trace_violation(p, run.out);
+// Runs the simulator once (run number `run`, which picks its chaos seed in
+// a chaos build) and checks its trace; an empty string if both went well,
+// otherwise what went wrong, with the command that replays the run.
+std::string run_and_check(const Batch &b, int run) {
+    const Params &p = b.params;
+    const SimulatorCommand cmd =
+        simulator_command(BIKESHARE_BIN,
+                          {std::to_string(p.terminals), std::to_string(p.persons),
+                           std::to_string(p.trips), std::to_string(p.slots)},
+                          run);
+    RunResult result = run_program(cmd.argv, 120s);
+    const std::string what = " (" + cmd.replay + ")";
+    if (result.timed_out)
+        return "the simulator did not finish" + what;
+    if (!result.exited || result.status != 0)
+        return "the simulator failed" + what + ": " + result.err;
+    const std::string bad = trace_violation(p, result.out);
+    if (bad.empty())
+        return "";
+    return "rejected" + what + ", whole trace in " +
+           keep_trace(std::string(b.name) + "-run" + std::to_string(run), result.out) + ": " + bad;
 }
 
 class RealRuns : public testing::TestWithParam<Batch> {};
@@ -59,7 +70,7 @@ TEST_P(RealRuns, EveryTraceIsAccepted) {
     std::string first_failure;
     auto worker = [&] {
         for (int run = next++; run < b.runs; run = next++) {
-            std::string bad = run_and_check(b.params);
+            std::string bad = run_and_check(b, run);
             std::lock_guard<std::mutex> hold(first_lock);
             if (!bad.empty() && first_failure.empty())
                 first_failure = "run " + std::to_string(run) + ": " + bad;

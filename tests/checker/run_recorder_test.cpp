@@ -1,5 +1,7 @@
 // The report's recorder: heatmap rows per terminal or per group, each
-// group's emptiest and fullest terminal, and the levels of the colour scale.
+// group's emptiest and fullest terminal, the levels of the colour scale,
+// what the truck's lines moved and where it printed nothing, and the
+// persons taking and returning bikes.
 #include "run_recorder.h"
 #include "stock_levels.h"
 
@@ -110,7 +112,7 @@ TEST(RunRecorder, GroupRowsShowTheirEmptiestAndFullestTerminal) {
             high[r].push_back(hi);
         }
     }
-    run.finish(lines);
+    run.finish(lines, lines);
     for (int r = 0; r < run.rows(); ++r) {
         const std::vector<tracecheck::Bucket> e = run.emptiest(r).columns(lines);
         const std::vector<tracecheck::Bucket> f = run.fullest(r).columns(lines);
@@ -134,10 +136,98 @@ TEST(RunRecorder, StuckLinesCountInTheirTerminalsRow) {
     run.stuck(1, 3, true);
     run.stuck(2, 4, true);
     run.stuck(3, 4, false);
-    run.finish(4);
+    run.finish(4, 4);
     EXPECT_EQ(run.stuck_empty(1).columns(4), (std::vector<std::uint32_t>{1, 1, 0, 0}));
     EXPECT_EQ(run.stuck_full(1).columns(4), (std::vector<std::uint32_t>{0, 0, 1, 0}));
     EXPECT_EQ(run.stuck_empty(0).columns(4), (std::vector<std::uint32_t>{0, 0, 0, 0}));
+}
+
+// Each truck line counts in its column by kind: the bikes it moved, and
+// once among the truck's lines, also when it moved nothing.
+TEST(RunRecorder, TruckLinesCountTheirBikesInTheirColumnByKind) {
+    RunRecorder run({3, 1, 1, 5}, 4, 64); // columns of 1 line, then 2
+    run.truck_line(1, LineKind::TruckRemove, 2, 4, 0);
+    run.truck_line(2, LineKind::DepotDeposit, 2, 2, 2);
+    run.truck_line(3, LineKind::TruckAdd, 0, 2, 2);
+    run.truck_line(3, LineKind::TruckAdd, 1, 1, 2);
+    run.truck_line(6, LineKind::DepotGet, 1, 2, 1);
+    run.truck_line(7, LineKind::TruckEnd, 0, 2, 1);
+    run.finish(8, 8);
+    using V = std::vector<std::uint32_t>;
+    EXPECT_EQ(run.removed().columns(8), (V{2, 0, 0, 0}));
+    EXPECT_EQ(run.deposited().columns(8), (V{2, 0, 0, 0}));
+    EXPECT_EQ(run.added().columns(8), (V{0, 1, 0, 0}));
+    EXPECT_EQ(run.got().columns(8), (V{0, 0, 1, 0}));
+    EXPECT_EQ(run.truck_lines().columns(8), (V{2, 2, 1, 1}));
+    EXPECT_EQ(run.truck_end(), 7);
+    EXPECT_EQ(run.load().columns(8).front().max, 4);
+    EXPECT_EQ(run.depot().columns(8).back().last, 1);
+}
+
+// The stretches without a truck line: the longest, what the truck and the
+// depot held through it, and how many lines the truck spent empty with an
+// empty depot. A stretch still open when the recording ends counts up to
+// its last line unless the truck had ended.
+struct SilenceCase {
+    const char *name;
+    std::vector<long long> lines; // truck lines at these lines, in order
+    std::vector<int> loads;       // the load each leaves (the depot stays 0)
+    bool ended;                   // the last truck line is TRUCK end loop
+    long long recorded;           // lines recorded in all
+    long long first, last;        // the longest stretch
+    int load;                     // the load through it
+    long long stranded;           // lines with the truck and the depot empty
+};
+
+void PrintTo(const SilenceCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class TruckSilence : public testing::TestWithParam<SilenceCase> {};
+
+TEST_P(TruckSilence, LongestStretchAndEmptyLines) {
+    const SilenceCase &c = GetParam();
+    RunRecorder run({5, 1, 1, 6});
+    for (std::size_t k = 0; k < c.lines.size(); ++k) {
+        const bool end = c.ended && k + 1 == c.lines.size();
+        run.truck_line(c.lines[k], end ? LineKind::TruckEnd : LineKind::TruckAdd, 1, c.loads[k], 0);
+    }
+    run.finish(c.recorded, c.recorded);
+    const RunRecorder::Silence &s = run.longest_silence();
+    EXPECT_EQ(s.first, c.first);
+    EXPECT_EQ(s.last, c.last);
+    EXPECT_EQ(s.load, c.load);
+    EXPECT_EQ(run.stranded_lines(), c.stranded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TruckSilence,
+    testing::Values(
+        // Before its first line the truck carries its 2 bikes.
+        SilenceCase{"BeforeTheFirstLine", {50, 51}, {1, 0}, false, 60, 1, 49, 2, 9},
+        SilenceCase{"BetweenTwoLines", {3, 40, 41}, {0, 1, 0}, true, 45, 4, 39, 0, 36},
+        // The truck had not ended: the stretch runs to the last line.
+        SilenceCase{"OpenAtTheEnd", {3, 4}, {1, 0}, false, 100, 5, 100, 0, 96},
+        // After TRUCK end loop the truck is gone: the report is no stretch.
+        SilenceCase{"NotAfterTheEnd", {10, 12}, {0, 0}, true, 500, 1, 9, 2, 1},
+        SilenceCase{"NoTruckLine", {}, {}, false, 30, 1, 30, 2, 0},
+        SilenceCase{"NoLineAtAll", {}, {}, false, 0, 0, -1, 2, 0}),
+    [](const testing::TestParamInfo<SilenceCase> &info) { return info.param.name; });
+
+TEST(RunRecorder, PersonsTakingAndReturningAreSeparateSeries) {
+    RunRecorder run({3, 4, 1, 5}, 4, 64);
+    run.persons(1, 1, 0);
+    run.persons(2, 2, 0);
+    run.persons(3, 1, 1);
+    run.persons(4, 0, 1);
+    run.finish(4, 4);
+    const std::vector<tracecheck::Bucket> taking = run.taking().columns(4);
+    const std::vector<tracecheck::Bucket> returning = run.returning().columns(4);
+    ASSERT_EQ(taking.size(), 4u);
+    EXPECT_EQ(taking[1].max, 2);
+    EXPECT_EQ(taking[3].last, 0);
+    EXPECT_EQ(returning[1].max, 0);
+    EXPECT_EQ(returning[2].last, 1);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // Many runs of small-slot networks, where persons most often claim every
 // bike or slot of a terminal between the truck's check and its move. Any
 // run that does not end, crashes or prints a trace the checker refuses
-// fails.
-#include "bikeshare_run.h"
+// fails. In a chaos build each run has a chaos seed of its own, which a
+// failure names.
+#include "run_program.h"
+#include "simulator_command.h"
 #include "trace_proof.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +27,24 @@ TEST_P(Stress, EveryRunEndsWithTheBikesAccountedFor) {
     const StressCase &c = GetParam();
     const std::vector<std::string> args{std::to_string(c.N), std::to_string(c.P),
                                         std::to_string(c.T), std::to_string(c.S)};
-    int hangs = 0;
+    std::vector<std::string> hung;
     for (int run = 0; run < c.runs; ++run) {
-        const RunResult r = run_bikeshare(args, std::chrono::seconds(60));
+        const SimulatorCommand cmd = simulator_command(BIKESHARE_BIN, args, run);
+        const RunResult r = run_program(cmd.argv, std::chrono::seconds(60));
         if (r.timed_out) {
-            ++hangs;
+            hung.push_back(cmd.replay);
             continue;
         }
-        ASSERT_TRUE(r.exited) << "run " << run << " killed by signal " << r.signal << "\n" << r.err;
-        ASSERT_EQ(r.status, 0) << "run " << run << "\n" << r.err;
-        ASSERT_EQ(trace_violation(tracecheck::Params{c.N, c.P, c.T, c.S}, r.out), "")
-            << "run " << run;
+        ASSERT_TRUE(r.exited) << "run " << run << " killed by signal " << r.signal << " ("
+                              << cmd.replay << ")\n"
+                              << r.err;
+        ASSERT_EQ(r.status, 0) << "run " << run << " (" << cmd.replay << ")\n" << r.err;
+        const std::string bad = trace_violation(tracecheck::Params{c.N, c.P, c.T, c.S}, r.out);
+        ASSERT_EQ(bad, "") << "run " << run << " (" << cmd.replay << "), whole trace in "
+                           << keep_trace(std::string(c.name) + "-run" + std::to_string(run), r.out);
     }
-    EXPECT_EQ(hangs, 0) << "of " << c.runs << " runs";
+    EXPECT_EQ(hung.size(), 0u) << "of " << c.runs
+                               << " runs; the first: " << (hung.empty() ? "" : hung.front());
 }
 
 // 130 runs in all; `2 50 5 2` hung about one run in twenty when the truck

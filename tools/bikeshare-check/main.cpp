@@ -6,10 +6,19 @@
 // status 2 for wrong arguments, a run too large for this machine, an
 // unreadable trace, or a verdict or a report that cannot be written. With
 // --html it also draws the run, up to its fault if it has one, as a page
-// written to PATH.
+// written to PATH. --help and --version say what it is.
+//
+// Everything that can be refused without touching a file is refused first:
+// the arguments, then whether the run fits this machine. Only then is the
+// page's PATH opened, and only after it the trace, so that a trace that
+// cannot be opened without waiting (a FIFO nobody writes) is never waited
+// for when the page would be refused anyway.
+#include "check_options.h"
 #include "check_params.h"
 #include "check_stream.h"
 #include "checker_fit.h"
+#include "help_text.h"
+#include "program_text.h"
 #include "report_page.h"
 #include "summary.h"
 
@@ -21,11 +30,14 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using tracecheck::check_stream;
 using tracecheck::checker_fits;
+using tracecheck::CheckOptions;
 using tracecheck::format_summary;
 using tracecheck::Params;
+using tracecheck::parse_check_options;
 using tracecheck::parse_params;
 using tracecheck::StreamVerdict;
 
@@ -42,8 +54,7 @@ int usage_error(const std::string &what) {
 // Writes the verdict to standard output and makes sure it got there: a
 // verdict nobody can read is no verdict, whatever the trace.
 int write_verdict(const std::string &text, int status) {
-    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) == EOF) {
-        const int reason = errno;
+    if (int reason = write_standard_output(text)) {
         std::fprintf(stderr, "bikeshare-check: cannot write the verdict to standard output: %s\n",
                      std::strerror(reason));
         return 2;
@@ -54,22 +65,21 @@ int write_verdict(const std::string &text, int status) {
 } // namespace
 
 int main(int argc, char **argv) {
-    std::optional<tracecheck::ReportPage> page;
+    CheckOptions options;
     std::string error;
-    if (argc > 1 && std::strcmp(argv[1], "--html") == 0) {
-        if (argc < 3)
-            return usage_error("--html needs the PATH of the page to write");
-        // Before the trace is read: an unwritable PATH costs no work.
-        if (!page.emplace().open(argv[2], &error))
-            return usage_error(error);
-        argv += 2;
-        argc -= 2;
-    }
-    if (argc != 5 && argc != 6)
+    if (!parse_check_options(argc, argv, &options, &error))
+        return usage_error(error);
+    if (options.action == CheckOptions::Action::Help)
+        return print_help();
+    if (options.action == CheckOptions::Action::Version)
+        return print_version();
+
+    const std::vector<const char *> &operands = options.operands;
+    if (operands.size() != 4 && operands.size() != 5)
         return usage_error("expected 4 numbers and an optional file, got " +
-                           std::to_string(argc - 1) + " arguments");
+                           std::to_string(operands.size()) + " arguments");
     Params params;
-    if (!parse_params(argv + 1, &params, &error))
+    if (!parse_params(operands.data(), &params, &error))
         return usage_error(error);
     // Records too large for this machine are refused before they are
     // allocated: allocating them would fill memory before a byte is read.
@@ -77,11 +87,20 @@ int main(int argc, char **argv) {
                       machine_limits::address_space_left(), &error))
         return usage_error(error);
 
+    // Before the trace is opened: an unwritable PATH costs no work, and
+    // waits for nothing.
+    std::optional<tracecheck::ReportPage> page;
+    if (options.html) {
+        if (!page.emplace().open(*options.html, &error) ||
+            !page->apart_from_output(STDOUT_FILENO, &error))
+            return usage_error(error);
+    }
+
     int fd = 0;
     std::string source = "standard input";
-    if (argc == 6) {
-        source = argv[5];
-        fd = open(argv[5], O_RDONLY | O_CLOEXEC);
+    if (operands.size() == 5) {
+        source = operands[4];
+        fd = open(operands[4], O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return usage_error("cannot open " + source + ": " + std::strerror(errno));
     }

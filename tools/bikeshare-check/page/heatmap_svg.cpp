@@ -14,16 +14,19 @@ namespace {
 // Paul Tol's "sunset" scale, its two ends for empty and full racks.
 constexpr const char *kEmptyColour = "#A50026";
 constexpr const char *kFullColour = "#364B9A";
-// Its pale middle, from few bikes to many, with two steps added half way
-// between neighbours so that ten slots get a colour per count.
+// Its middle, from few bikes to many, with two steps added half way
+// between neighbours so that ten slots get a colour per count. The scale's
+// own centre (#EAECCC) is all but white on a white page, so a terminal
+// half full is a neutral grey instead: as far from the orange of few bikes
+// as from the blue of many, for every kind of colour vision.
 constexpr std::array<const char *, 9> kMiddle = {"#F67E4B", "#FA9959", "#FDB366",
-                                                 "#FEDA8B", "#EAEBCC", "#C2E4EF",
+                                                 "#FEDA8B", "#BBBBBB", "#C2E4EF",
                                                  "#98CAE1", "#83B8D7", "#6EA6CD"};
 constexpr const char *kStuckColour = "#1B1B1B";
 constexpr const char *kRemovedColour = "#4D4D4D";
 constexpr const char *kAddedColour = "#A6A6A6";
 
-constexpr double kTop = 40;      // room for the bars' header and the fault's label
+constexpr double kTop = 44;      // room for the bars' header and the fault's label
 constexpr double kBarArea = 84;  // pixels for the longest truck bar
 constexpr double kColumnGap = 8; // between the plot and the bars
 
@@ -145,8 +148,8 @@ std::string heatmap_svg(const RunRecorder &run, const TerminalLedger &ledger, co
     const double rows_bottom = kTop + g.height * run.rows();
     const double legend_y = rows_bottom + 52;
     const double height = legend_y + 44;
-    const double span = axis.span_columns();
-    const long long domain = axis.domain();
+    const double span = axis.checked_span();
+    const long long checked = axis.checked();
 
     std::vector<RowTotals> totals;
     long long most_moved = 1;
@@ -172,19 +175,24 @@ std::string heatmap_svg(const RunRecorder &run, const TerminalLedger &ledger, co
            "and below mark rack-full and rack-empty STUCK lines. Bars on the right: bikes the "
            "truck removed and added.</desc>";
 
-    // Header of the bars column.
+    // Header of the bars column: what the bars and the figures beside
+    // them are, with a sample of each bar.
     const double bars_x = LineAxis::kLeft + LineAxis::kPlot + kColumnGap;
-    out += "<text x=\"" + decimal(bars_x) + "\" y=\"" + decimal(kTop - 24) +
-           "\" class=\"small\"><tspan fill=\"" + kRemovedColour +
-           "\">\u25A0</tspan> removed <tspan fill=\"" + kAddedColour +
-           "\">\u25A0</tspan> added</text>";
+    out += "<g class=\"bars-head\"><text x=\"" + decimal(bars_x) + "\" y=\"" + decimal(kTop - 30) +
+           "\" class=\"panel-title\">bikes the truck</text>";
+    out += "<rect x=\"" + decimal(bars_x) + "\" y=\"" + decimal(kTop - 22) +
+           "\" width=\"12\" height=\"12\" fill=\"" + kRemovedColour + "\"/><text x=\"" +
+           decimal(bars_x + 16) + "\" y=\"" + decimal(kTop - 12) + "\">removed</text>";
+    out += "<rect x=\"" + decimal(bars_x + 84) + "\" y=\"" + decimal(kTop - 22) +
+           "\" width=\"12\" height=\"12\" fill=\"" + kAddedColour + "\"/><text x=\"" +
+           decimal(bars_x + 100) + "\" y=\"" + decimal(kTop - 12) + "\">added</text></g>";
 
     for (int r = 0; r < run.rows(); ++r) {
         const double y = kTop + g.height * r;
         const RowTotals &t = totals[static_cast<std::size_t>(r)];
         const std::string label = terminals_label(run, r);
-        std::vector<Bucket> emptiest = run.emptiest(r).columns(domain);
-        std::vector<Bucket> fullest = run.fullest(r).columns(domain);
+        std::vector<Bucket> emptiest = run.emptiest(r).columns(checked);
+        std::vector<Bucket> fullest = run.fullest(r).columns(checked);
         int lowest = levels.full(), highest = levels.empty();
         std::vector<int> low(emptiest.size()), high(fullest.size());
         for (std::size_t k = 0; k < emptiest.size(); ++k) {
@@ -216,11 +224,11 @@ std::string heatmap_svg(const RunRecorder &run, const TerminalLedger &ledger, co
             by_level[static_cast<std::size_t>(level)].add(x, g.cells() + g.half, w, g.half, 3);
         });
         RectPath full_strip, empty_strip;
-        runs(run.stuck_full(r).columns(domain), span, [&](std::uint32_t n, double x, double w) {
+        runs(run.stuck_full(r).columns(checked), span, [&](std::uint32_t n, double x, double w) {
             if (n > 0)
                 full_strip.add(x, 0, w, g.strip, 3);
         });
-        runs(run.stuck_empty(r).columns(domain), span, [&](std::uint32_t n, double x, double w) {
+        runs(run.stuck_empty(r).columns(checked), span, [&](std::uint32_t n, double x, double w) {
             if (n > 0)
                 empty_strip.add(x, g.lower_strip(), w, g.strip, 3);
         });
@@ -253,6 +261,7 @@ std::string heatmap_svg(const RunRecorder &run, const TerminalLedger &ledger, co
            (grouped_rows ? "terminals, " + std::to_string(run.group_size()) + " per row"
                          : std::string("terminal")) +
            "</text>";
+    out += axis.unchecked_svg(kTop, rows_bottom);
     out += axis.svg(rows_bottom + 2);
     if (fault) {
         if (fault->row >= 0 && fault->row < run.rows())

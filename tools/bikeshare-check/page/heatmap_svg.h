@@ -10,8 +10,9 @@
 //
 // The colours are a diverging scale made for colour-blind readers (Paul
 // Tol's "sunset"): dark red for an empty rack, dark blue for a full one,
-// and pale shades in between, so empty and full differ from each other by
-// hue and from the middle by lightness.
+// orange shades for few bikes and pale blue ones for many, so empty and
+// full differ from each other by hue and from the middle by lightness. A
+// rack half full is grey, which stands out from the white page.
 #pragma once
 
 #include "chart_frame.h"

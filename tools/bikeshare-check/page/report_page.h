@@ -5,8 +5,13 @@
 // be written is refused before any work, and without emptying it, so that
 // a run that fails (an unreadable trace) leaves a file that was there
 // untouched; one that did not exist before is removed again, and so it is
-// when the run ends for any reason before the page is written. PATH may
-// not be the trace file itself, which writing the page would destroy.
+// when the run ends for any reason before the page is written.
+//
+// It is opened without waiting: a FIFO that no process reads is refused at
+// once rather than waited on. PATH may not be the file the trace comes
+// from, which writing the page would destroy (or, for a pipe, feed into the
+// trace), nor the file standard output goes to, where page and verdict
+// would garble each other.
 #pragma once
 
 #include "check_params.h"
@@ -27,12 +32,17 @@ class ReportPage {
     // Discards the page unless write() has succeeded.
     ~ReportPage();
 
-    // Opens `path` for writing. On failure sets *err to what went wrong,
-    // with the system's reason, and returns false.
+    // Opens `path` for writing, without blocking, on a descriptor above
+    // standard error (so that a closed standard output does not become the
+    // page). On failure sets *err to what went wrong, with the system's
+    // reason, and returns false.
     bool open(const std::string &path, std::string *err);
     // Refuses (false, *err set) when the page's file is the one that
     // `trace_fd` reads.
     bool apart_from(int trace_fd, std::string *err) const;
+    // Refuses (false, *err set) when the page's file is the one that
+    // `out_fd`, standard output, writes the verdict to.
+    bool apart_from_output(int out_fd, std::string *err) const;
     // Starts recording a run of `params`; throws std::bad_alloc like the
     // checker when memory is short.
     void start(const Params &params);
@@ -46,6 +56,7 @@ class ReportPage {
     void discard();
 
   private:
+    bool shares_file_with(int fd) const;
     bool write_page(const TraceChecker &checker, std::string *err);
 
     std::string path_;

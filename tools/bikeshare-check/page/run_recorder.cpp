@@ -1,7 +1,7 @@
 #include "run_recorder.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 
 namespace tracecheck {
 
@@ -16,8 +16,9 @@ int group_for(int terminals, int max_rows) {
 
 RunRecorder::RunRecorder(const Params &params, int columns, int max_rows)
     : params_(params), levels_(params.slots), group_(group_for(params.terminals, max_rows)),
-      rows_((std::max(1, params.terminals) + group_ - 1) / group_), load_(columns, 2),
-      depot_(columns, 0), tour_state_(columns, 0), waiting_(columns, 0) {
+      rows_((std::max(1, params.terminals) + group_ - 1) / group_), removed_(columns),
+      added_(columns), got_(columns), deposited_(columns), truck_lines_(columns), load_(columns, 2),
+      depot_(columns, 0), taking_(columns, 0), returning_(columns, 0) {
     const int start = levels_.of(params.slots - 2);
     rows_data_.reserve(static_cast<std::size_t>(rows_));
     for (int r = 0; r < rows_; ++r) {
@@ -78,41 +79,71 @@ void RunRecorder::stuck(long long line, int terminal, bool empty_rack) {
     (empty_rack ? row.stuck_empty : row.stuck_full).add(line);
 }
 
-void RunRecorder::truck(long long line, int load, int depot) {
+void RunRecorder::truck_line(long long line, LineKind kind, long long moved, int load, int depot) {
     lines_ = std::max(lines_, line);
+    const auto bikes = static_cast<std::uint32_t>(std::clamp<long long>(moved, 0, UINT32_MAX));
+    switch (kind) {
+    case LineKind::TruckRemove:
+        removed_.add(line, bikes);
+        break;
+    case LineKind::TruckAdd:
+        added_.add(line, bikes);
+        break;
+    case LineKind::DepotGet:
+        got_.add(line, bikes);
+        break;
+    case LineKind::DepotDeposit:
+        deposited_.add(line, bikes);
+        break;
+    default:
+        break;
+    }
+    truck_lines_.add(line);
+
+    close_stretch(line - 1);
+    open_ = Silence{line + 1, line, load, depot};
+    if (kind == LineKind::TruckEnd)
+        truck_end_ = line;
     if (load != load_.current())
         load_.add(line, load);
     if (depot != depot_.current())
         depot_.add(line, depot);
 }
 
-void RunRecorder::tour(long long line, long long tours, bool touring) {
-    lines_ = std::max(lines_, line);
-    // Past a billion tours the count stops; no page can tell them apart.
-    const long long t = std::min<long long>(tours, INT_MAX / 2 - 1);
-    const int state = static_cast<int>(touring ? 2 * t - 1 : 2 * t);
-    if (state != tour_state_.current())
-        tour_state_.add(line, state);
+void RunRecorder::close_stretch(long long last) {
+    open_.last = last;
+    if (open_.lines() > silence_.lines())
+        silence_ = open_;
+    if (open_.load == 0 && open_.depot == 0)
+        stranded_ += open_.lines();
 }
 
-void RunRecorder::waiting(long long line, int persons) {
+void RunRecorder::persons(long long line, int taking, int returning) {
     lines_ = std::max(lines_, line);
-    if (persons != waiting_.current())
-        waiting_.add(line, persons);
+    if (taking != taking_.current())
+        taking_.add(line, taking);
+    if (returning != returning_.current())
+        returning_.add(line, returning);
 }
 
-void RunRecorder::finish(long long lines) {
+void RunRecorder::finish(long long lines, long long domain) {
+    if (finished_)
+        return;
+    finished_ = true;
     lines_ = std::max(lines_, lines);
+    if (truck_end_ == 0)
+        close_stretch(lines_); // the truck was still running when the recording ended
+    const long long extent = std::max(lines_, domain);
     for (Row &row : rows_data_) {
-        row.emptiest.extend_to(lines_);
-        row.fullest.extend_to(lines_);
-        row.stuck_empty.extend_to(lines_);
-        row.stuck_full.extend_to(lines_);
+        row.emptiest.extend_to(extent);
+        row.fullest.extend_to(extent);
+        row.stuck_empty.extend_to(extent);
+        row.stuck_full.extend_to(extent);
     }
-    load_.extend_to(lines_);
-    depot_.extend_to(lines_);
-    tour_state_.extend_to(lines_);
-    waiting_.extend_to(lines_);
+    for (CountSeries *s : {&removed_, &added_, &got_, &deposited_, &truck_lines_})
+        s->extend_to(extent);
+    for (BucketSeries *s : {&load_, &depot_, &taking_, &returning_})
+        s->extend_to(extent);
 }
 
 } // namespace tracecheck

@@ -16,7 +16,8 @@ StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer)
             verdict.read_errno = reader.error();
             return verdict;
         }
-        if (status == LineReader::Status::End)
+        // No deadline is set while checking, so the reader never times out.
+        if (status == LineReader::Status::End || status == LineReader::Status::TimedOut)
             break;
         if (status == LineReader::Status::TooLong) {
             // The checker rejects it as it would any text that is not a
@@ -31,8 +32,13 @@ StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer)
         const bool fed = verdict.checker.feed(line);
         if (observer)
             observer->line_fed(verdict.checker.lines(), line, verdict.checker);
-        if (!fed)
+        if (!fed) {
+            // The verdict is made; an observer may still read on to show
+            // what follows, which changes neither verdict nor status.
+            if (observer)
+                observer->after_fault(reader);
             break;
+        }
     }
     if (!verdict.checker.finish(last_newline))
         verdict.result = StreamVerdict::Result::Invalid;

@@ -1,15 +1,42 @@
 #include "line_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 namespace tracecheck {
 
 LineReader::LineReader(int fd) : fd_(fd), buffer_(1 << 16) {}
 
+void LineReader::wait_until(std::chrono::steady_clock::time_point deadline) {
+    has_deadline_ = true;
+    deadline_ = deadline;
+}
+
+bool LineReader::ready() {
+    using namespace std::chrono;
+    for (;;) {
+        const auto now = steady_clock::now();
+        if (now >= deadline_) {
+            timed_out_ = true;
+            return false;
+        }
+        const auto left = duration_cast<milliseconds>(deadline_ - now).count();
+        pollfd p{fd_, POLLIN, 0};
+        const int n = poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 1, 60000)));
+        if (n > 0)
+            return true; // data, end of input or an error: read() tells which
+        if (n < 0 && errno != EINTR)
+            return true; // poll cannot watch this descriptor; read() decides
+    }
+}
+
 bool LineReader::refill() {
     for (;;) {
+        if (has_deadline_ && (timed_out_ || !ready()))
+            return false;
         ssize_t n = read(fd_, buffer_.data(), buffer_.size());
         if (n > 0) {
             pos_ = 0;
@@ -32,6 +59,8 @@ LineReader::Status LineReader::next(std::string_view &line, bool &newline) {
     for (;;) {
         if (pos_ == end_ && !eof_ && (error_ || !refill()) && error_)
             return Status::Error;
+        if (pos_ == end_ && timed_out_)
+            return Status::TimedOut;
         if (pos_ == end_) {
             if (partial_.empty())
                 return Status::End;

@@ -4,8 +4,14 @@
 // endless line (/dev/zero, a stream with no newline), so the reader keeps
 // only one read buffer and at most one partial line, and gives up on a line
 // as soon as it is longer than any trace line, without reading on.
+//
+// It reads for as long as the input lasts, unless a deadline is set
+// (wait_until): then it stops at the deadline, also while waiting for input,
+// so that input that never ends, or stays open and silent, cannot keep its
+// reader for ever.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +21,11 @@ namespace tracecheck {
 class LineReader {
   public:
     enum class Status {
-        Line,    // `line` holds the next line, without its newline
-        TooLong, // `line` holds the first max_length + 1 bytes of a longer line
-        End,     // no more input
-        Error,   // a read failed; error() holds errno
+        Line,     // `line` holds the next line, without its newline
+        TooLong,  // `line` holds the first max_length + 1 bytes of a longer line
+        End,      // no more input
+        Error,    // a read failed; error() holds errno
+        TimedOut, // the deadline (wait_until) passed before the next line came
     };
 
     // Reads from `fd`, which the caller keeps open and closes.
@@ -33,10 +40,18 @@ class LineReader {
 
     int error() const { return error_; }
 
+    // From now on, reads only until `deadline`: once it has passed, or
+    // when waiting for input would pass it, next() returns TimedOut, and so
+    // does every later call. Lines already in the buffer are still returned.
+    void wait_until(std::chrono::steady_clock::time_point deadline);
+
     static constexpr std::size_t max_length = 256;
 
   private:
     bool refill();
+    // Waits for the descriptor to be readable until the deadline; false
+    // (and timed_out_ set) when the deadline passes first.
+    bool ready();
 
     int fd_;
     std::vector<char> buffer_;
@@ -44,6 +59,8 @@ class LineReader {
     std::string partial_; // start of a line that spans two reads
     bool eof_ = false;    // no more input, or a line too long to go on
     int error_ = 0;
+    bool has_deadline_ = false, timed_out_ = false;
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 } // namespace tracecheck

@@ -1,0 +1,8 @@
+// What `bikeshare --help` and `bikeshare --version` print. Each writes its
+// text to standard output and returns the exit status: 0 once the text is
+// written and flushed; 1, with "bikeshare: cannot write the help (or the
+// version) to standard output: <reason>" on standard error, when it is not.
+#pragma once
+
+int print_help();
+int print_version();
