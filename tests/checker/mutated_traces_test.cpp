@@ -439,13 +439,19 @@ TEST(IssueExample, TakeFromAnEmptyRackIsRejected) {
               "visit");
 }
 
-TEST(TraceEnd, LastLineWithoutNewlineIsCutShort) {
-    TraceChecker checker(kSmallParams);
-    for (const std::string &line : small_trace())
-        ASSERT_TRUE(checker.feed(line)) << checker.violation();
-    EXPECT_FALSE(checker.finish(false));
-    EXPECT_EQ(checker.violation(),
-              "line 46: the last line has no newline; the trace was cut short");
+// The program ends every line it prints, so a line without its newline is
+// where the trace was cut, whether or not what is left of it parses.
+TEST(TraceEnd, LineWithoutNewlineEndsInTheMiddleOfALine) {
+    const std::vector<std::string> lines = small_trace();
+    for (std::size_t cut : {std::size_t{3}, lines.size() - 1}) {
+        TraceChecker checker(kSmallParams);
+        for (std::size_t k = 0; k < cut; ++k)
+            ASSERT_TRUE(checker.feed(lines[k])) << checker.violation();
+        EXPECT_FALSE(checker.feed(lines[cut].substr(0, 7), false));
+        EXPECT_FALSE(checker.finish());
+        EXPECT_EQ(checker.violation(),
+                  "line " + std::to_string(cut + 1) + ": the trace ends in the middle of a line");
+    }
 }
 
 TEST(TraceEnd, StopsAtTheFirstViolation) {

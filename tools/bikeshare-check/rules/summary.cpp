@@ -157,9 +157,11 @@ bool write_summary(const TraceChecker &checker, const std::function<bool(std::st
     for (int c = 0; c < 7; ++c)
         width[c + 1] = std::max(width[c + 1], width_of(all_row.v[c]));
 
-    constexpr std::size_t kPiece = 1 << 15;
+    // A piece is sent once it reaches kPiece; no row or the totals' block
+    // is longer than the 512 bytes left, so the piece is never reallocated.
+    constexpr std::size_t kPiece = summary_piece_bytes - 512;
     std::string out;
-    out.reserve(kPiece + 512);
+    out.reserve(summary_piece_bytes);
     auto flush = [&](bool last) {
         if (out.size() < kPiece && !last)
             return true;
@@ -189,6 +191,8 @@ bool write_summary(const TraceChecker &checker, const std::function<bool(std::st
         if (!row(std::to_string(i), counts_of(ledger.at(i), ledger.settled(i))))
             return false;
     if (!row("all", all_row))
+        return false;
+    if (!flush(true))
         return false;
     SummaryTables totals_only = summary_totals(checker, all);
     out += "\n" + align(totals_only.totals, {0, 2});

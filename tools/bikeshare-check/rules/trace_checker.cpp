@@ -6,12 +6,14 @@ namespace tracecheck {
 
 namespace {
 
-// The offending text, cut short and with control bytes made visible.
+// The offending text, cut short, with every byte that is not printable
+// ASCII shown as \xNN: control bytes, and bytes of 0x80 and above, which a
+// terminal would take as part of a character or an escape of its own.
 std::string shown(std::string_view text) {
     std::string out;
     for (std::size_t k = 0; k < text.size() && k < 100; ++k) {
         unsigned char c = static_cast<unsigned char>(text[k]);
-        if (c < 0x20 || c == 0x7f) {
+        if (c < 0x20 || c >= 0x7f) {
             append_byte_escape(out, c);
         } else {
             out += static_cast<char>(c);
@@ -35,11 +37,15 @@ bool TraceChecker::fail(long long line, const std::string &what) {
     return false;
 }
 
-bool TraceChecker::feed(std::string_view text) {
+bool TraceChecker::feed(std::string_view text, bool newline) {
     if (!ok())
         return false;
     ++line_;
     model_.line_read();
+    if (!newline) {
+        last_line_.reset();
+        return fail(line_, "the trace ends in the middle of a line");
+    }
     const std::optional<TraceLine> &line = last_line_ = parse_trace_line(text);
     if (!line)
         return fail(line_, "not a trace line: \"" + shown(text) + "\"");
@@ -170,11 +176,9 @@ bool TraceChecker::check_truck(const TraceLine &line, std::string *err) {
     return true;
 }
 
-bool TraceChecker::finish(bool newline_at_end) {
+bool TraceChecker::finish() {
     if (!ok())
         return false;
-    if (!newline_at_end && line_ > 0)
-        return fail(line_, "the last line has no newline; the trace was cut short");
     if (!truck_ended_) {
         if (int p = persons_.first_unstopped(); p >= 0)
             return fail(line_ + 1, message("the trace ends before TRUCK end loop; person ", p, " ",
