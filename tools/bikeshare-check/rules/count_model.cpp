@@ -1,5 +1,6 @@
 #include "count_model.h"
 
+#include "line_words.h"
 #include "message.h"
 
 #include <algorithm>
@@ -27,6 +28,13 @@ long long at_line(long long line) {
 }
 long long before_line(long long line) {
     return 2 * line - 1;
+}
+
+// "a and b", or whichever is not empty.
+std::string joined_nonempty(const std::string &a, const std::string &b) {
+    if (a.empty() || b.empty())
+        return a + b;
+    return a + " and " + b;
 }
 
 // The line a rule is checked for, in words; built only for a message.
@@ -89,23 +97,81 @@ CountModel::Range CountModel::truck_since_last_line(int i) const {
     return {std::min(t.lo, 0LL), std::max(t.hi, 0LL)};
 }
 
+std::string CountModel::pending(int i, bool takes) const {
+    std::vector<std::string> who;
+    std::vector<long long> lines;
+    int n = 0;
+    for (std::size_t p = 0; p < people_.size(); ++p) {
+        const Person &q = people_[p];
+        if (q.waits_at != i || q.takes != takes)
+            continue;
+        if (++n <= 3) {
+            who.push_back(std::to_string(p));
+            lines.push_back(q.announced_at);
+        }
+    }
+    if (n == 0)
+        return "";
+    std::string out = (n == 1 ? "person " : "persons ");
+    for (std::size_t k = 0; k < who.size(); ++k)
+        out += (k == 0 ? "" : k + 1 == who.size() && n <= 3 ? " and " : ", ") + who[k];
+    if (n > 3)
+        out += message(" and ", n - 3, " more");
+    return message(out, " (", lines_named(lines), n > 3 ? ", among others" : "", ")");
+}
+
+std::string CountModel::truck_words(int i) const {
+    const Range truck = truck_now(i);
+    const std::string since = last_truck_line_ > 0
+                                  ? message("since its previous line (line ", last_truck_line_, ")")
+                                  : std::string("since the start");
+    if (obligation_.active && obligation_.terminal != i)
+        return message("the truck cannot have moved bikes there: line ", obligation_.since,
+                       " showed counts that only its visit in progress at terminal ",
+                       obligation_.terminal, " can explain");
+    if (truck.lo == 0 && truck.hi == 0)
+        return "the truck cannot have moved bikes there " + since;
+    // "from 1 to 3 bikes", "exactly 2 bikes", "up to 4 bikes".
+    auto amount = [](long long least, long long most) {
+        if (least == most)
+            return "exactly " + bikes(most);
+        if (least > 0)
+            return message("from ", least, " to ", bikes(most));
+        return "up to " + bikes(most);
+    };
+    std::string out = "the truck " + since + " may have ";
+    if (truck.lo < 0)
+        out += "removed " + amount(std::max(0LL, -truck.hi), -truck.lo);
+    if (truck.lo < 0 && truck.hi > 0)
+        out += " or ";
+    if (truck.hi > 0)
+        out += "added " + amount(std::max(0LL, truck.lo), truck.hi);
+    return out + " there";
+}
+
 std::string CountModel::explain(int i, bool with_truck) const {
     const TerminalTally &t = ledger_.at(i);
     const Terminal &s = terminals_[i];
-    Range truck = truck_now(i);
-    std::string out = message(ledger_.settled(i), " after the moves reported so far, ", t.getting,
-                              " takes and ", t.putting, " returns announced");
-    if (s.fg > 0 || s.fu > 0)
-        out += message(" (at least ", s.fg, " of the takes and ", s.fu, " of the returns done)");
-    if (!with_truck)
-        return out;
-    if (truck.lo == 0 && truck.hi == 0)
-        out += ", no truck visit in progress there";
-    else
-        out += message(", truck visit in progress may have moved ", truck.lo, "..", truck.hi);
-    if (obligation_.active && obligation_.terminal != i)
-        out += message(" (since line ", obligation_.since, " it must be at terminal ",
-                       obligation_.terminal, ")");
+    std::string out =
+        message("the moves reported so far leave ", bikes(ledger_.settled(i)), " there");
+    if (s.changed_at > 0)
+        out += message(" (the latest line about it is line ", s.changed_at, ")");
+    if (t.getting > 0)
+        out += message("; ", pending(i, true), t.getting == 1 ? " has" : " have",
+                       " printed (GET) there and not left by bike yet, so ",
+                       t.getting == 1 ? "its take" : "their takes", " may be done or not");
+    if (s.fg > 0)
+        out += message(" (the counts shown since make at least ", s.fg, " done)");
+    if (t.putting > 0)
+        out += message("; ", pending(i, false), t.putting == 1 ? " has" : " have",
+                       " printed (PUT) there and not left by foot yet, so ",
+                       t.putting == 1 ? "its return" : "their returns", " may be done or not");
+    if (s.fu > 0)
+        out += message(" (the counts shown since make at least ", s.fu, " done)");
+    if (t.getting == 0 && t.putting == 0)
+        out += "; no person is taking or returning a bike there";
+    if (with_truck)
+        out += "; " + truck_words(i);
     return out;
 }
 
@@ -237,12 +303,19 @@ bool CountModel::window(int i, long long from, long long now, Range &counts, int
     return true;
 }
 
-void CountModel::oblige(int i, bool adds, long long min, long long at) {
+void CountModel::oblige(int i, bool adds, long long min, long long at, const TraceLine &shown) {
     if (obligation_.active && obligation_.min >= min)
         return;
     // truck_now(i) lets the visit move only where and in the direction an
     // active obligation allows, so a new one can only raise its minimum.
-    obligation_ = {true, i, adds, static_cast<int>(min), at};
+    obligation_ = {true, i, adds, static_cast<int>(min), at, shown};
+}
+
+std::string CountModel::owed() const {
+    const Obligation &o = obligation_;
+    return message("a run prints line ", o.since, " (", quoted(o.shown), ") only if the truck's ",
+                   "visit in progress at terminal ", o.terminal, " had already ",
+                   o.adds ? "added" : "removed", " at least ", bikes(o.min), " there");
 }
 
 bool CountModel::normalize(int i, long long at, const TraceLine &cause, std::string *err) {
@@ -252,14 +325,18 @@ bool CountModel::normalize(int i, long long at, const TraceLine &cause, std::str
     const Range r = raw(i);
     // 0 <= r + t <= S at every moment.
     const long long tl = std::max(t.lo, -r.hi), th = std::min(t.hi, slots - r.lo);
-    if (tl > th)
-        return broken(err, message(describe(cause), ", but terminal ", i, " cannot then hold 0..",
-                                   slots, " bikes: it holds ", std::max(r.lo + t.lo, -999999999LL),
-                                   "..", r.hi + t.hi, " with ", explain(i)));
+    if (tl > th) {
+        const bool below = r.hi + t.hi < 0;
+        return broken(err, message(describe(cause), ", but then terminal ", i, " would hold ",
+                                   below ? "fewer than 0 bikes: a take there found no bike"
+                                         : message("more bikes than its ", slots,
+                                                   " slots: a return there found no free slot"),
+                                   ", since ", explain(i)));
+    }
     if (tl >= 1)
-        oblige(i, true, tl, at);
+        oblige(i, true, tl, at, cause);
     if (th <= -1)
-        oblige(i, false, -th, at);
+        oblige(i, false, -th, at, cause);
     // A take needs a bike there, a return a free slot: returns (takes) that
     // must be done for the count to stay in range.
     s.fu = static_cast<int>(std::max<long long>(s.fu, s.fg - th - base));
@@ -267,42 +344,57 @@ bool CountModel::normalize(int i, long long at, const TraceLine &cause, std::str
     return true;
 }
 
-bool CountModel::snapshot(int i, int bikes, int waiting, Range t, long long at, std::string *err) {
+bool CountModel::snapshot(const TraceLine &line, Range t, long long at, std::string *err) {
+    const int i = line.terminal(), shown = line.bikes(), waiting = line.waiting();
     Terminal &s = terminals_[i];
     const TerminalTally &tally = ledger_.at(i);
     const long long base = ledger_.settled(i), up = tally.putting, gp = tally.getting;
-    const long long k = bikes - base;
+    const long long k = shown - base;
     const long long klo = s.fu - gp + t.lo, khi = up - s.fg + t.hi;
-    if (bikes < 0 || bikes > params_.slots)
-        return broken(err, message("terminal ", i, " shows ", bikes, " bikes, outside 0..",
-                                   params_.slots, " (SLOTS)"));
+    if (shown < 0 || shown > params_.slots)
+        return broken(err, message(subject(line), " shows ", bikes(shown), " parked, but it has ",
+                                   params_.slots, " slots"));
     if (k < klo || k > khi)
-        return broken(err, message("terminal ", i, " shows ", bikes,
-                                   " bikes, but the trace allows ", std::max(0LL, base + klo), "..",
-                                   std::min<long long>(params_.slots, base + khi),
-                                   " here: ", explain(i)));
+        return broken(
+            err,
+            message(subject(line), " shows ", bikes(shown), " parked, but a run could show ",
+                    count_range(std::max(0LL, base + klo),
+                                std::min<long long>(params_.slots, base + khi), "bike", "bikes"),
+                    " there: ", explain(i, is_person_line(line.kind))));
     const long long fu = std::max<long long>(s.fu, k + s.fg - t.hi);
     const long long fg = std::max<long long>(s.fg, s.fu - k + t.lo);
     const long long tl = std::max(t.lo, k - up + s.fg), th = std::min(t.hi, k - s.fu + gp);
     s.fu = static_cast<int>(fu);
     s.fg = static_cast<int>(fg);
     if (tl >= 1)
-        oblige(i, true, tl, at);
+        oblige(i, true, tl, at, line);
     if (th <= -1)
-        oblige(i, false, -th, at);
+        oblige(i, false, -th, at, line);
     // Persons are counted waiting from after their STUCK check until their
     // move is done.
     const long long countable = up + gp - fu - fg;
     if (waiting < 0 || waiting > countable) {
+        const std::string shows = message(subject(line), " shows ",
+                                          count_of(waiting, "person", "persons"), " waiting, but ");
+        if (waiting < 0)
+            return broken(err, shows + "a count of persons is never below 0");
+        std::string who = joined_nonempty(pending(i, true), pending(i, false));
+        if (up + gp == 0)
+            return broken(err, shows + message("a run could show only 0 there: no person has "
+                                               "printed (GET) or (PUT) there and not left yet"));
         if (fu + fg == 0)
-            return broken(
-                err, message("terminal ", i, " shows ", waiting, " persons waiting, but only ",
-                             up + gp, " persons have announced themselves there and not yet left"));
-        return broken(
-            err, message("terminal ", i, " shows ", waiting, " persons waiting, but of the ",
-                         up + gp, " persons announced there and not yet left at least ", fu + fg,
-                         " have already moved their bike, as the count shows, so at most ",
-                         countable, " can be waiting"));
+            return broken(err, shows + message("a run could show at most ", countable,
+                                               " there: only ", who,
+                                               " printed (GET) or (PUT) "
+                                               "there and did not leave yet"));
+        return broken(err,
+                      shows + message("a run could show at most ", countable, " there: of ", who,
+                                      ", who printed (GET) or (PUT) there and did not "
+                                      "leave yet, at least ",
+                                      count_of(fu + fg, "has", "have"),
+                                      " taken or returned a bike already, as the counts "
+                                      "shown since make plain, and a person counts as "
+                                      "waiting only until then"));
     }
     if (waiting == countable) {
         ++s.saturated;
@@ -334,36 +426,50 @@ bool CountModel::semaphore_read(const TraceLine &line, long long at, std::string
         // parked, takes done but not yet posted, and one by the truck.
         // Unclaimed bikes likewise, the other way round.
         const long long in_flight = most_busy + 1;
-        auto since = [from] {
-            return from > 0 ? message("its previous line (line ", from, ")")
-                            : std::string("the start");
+        // The words of both verdicts: when the value was read, what the
+        // terminal held then, and how many moves could be under way.
+        auto why = [&] {
+            const std::string since =
+                from > 0 ? message("after the person's previous line (line ", from, ")")
+                         : std::string("after the start");
+            const std::string by =
+                most_busy == 0
+                    ? std::string("by the truck alone")
+                    : message("by the truck or ", count_of(most_busy, "person", "persons"),
+                              " between a (GET) or (PUT) line there and leaving");
+            return message("the person read it ", since, ", and meanwhile terminal ", i, " held ",
+                           count_range(counts.lo, counts.hi, "bike", "bikes"), ", with at most ",
+                           count_of(in_flight, "slot or bike", "slots or bikes"),
+                           " there claimed by a move not done yet (", by, ")");
         };
         if (get && (slots - val < counts.lo || slots - val > counts.hi + in_flight))
-            return broken(err, message("person ", p, " shows ", val, " free slots at terminal ", i,
-                                       ", but since ", since(), " the terminal held ", counts.lo,
-                                       "..", counts.hi, " bikes with at most ", in_flight,
-                                       " claims in flight, which allows ",
-                                       std::max(0LL, slots - counts.hi - in_flight), "..",
-                                       slots - counts.lo));
+            return broken(err, message(subject(line), " shows ",
+                                       count_of(val, "free slot", "free slots"),
+                                       " (semslotsFree_val), but a run could show ",
+                                       count_range(std::max(0LL, slots - counts.hi - in_flight),
+                                                   slots - counts.lo, "free slot", "free slots"),
+                                       " there: ", why()));
         if (!get && (val > counts.hi || val < counts.lo - in_flight))
-            return broken(err,
-                          message("person ", p, " shows ", val, " unclaimed bikes at terminal ", i,
-                                  ", but since ", since(), " the terminal held ", counts.lo, "..",
-                                  counts.hi, " bikes with at most ", in_flight,
-                                  " claims in flight, which allows ",
-                                  std::max(0LL, counts.lo - in_flight), "..", counts.hi));
+            return broken(err, message(subject(line), " shows ",
+                                       count_of(val, "unclaimed bike", "unclaimed bikes"),
+                                       " (semBikeFree_val), but a run could show ",
+                                       count_range(std::max(0LL, counts.lo - in_flight), counts.hi,
+                                                   "unclaimed bike", "unclaimed bikes"),
+                                       " there: ", why()));
     }
     return true;
 }
 
 bool CountModel::person_snapshot(const TraceLine &line, long long at, std::string *err) {
-    return snapshot(line.terminal(), line.bikes(), line.waiting(), truck_now(line.terminal()), at,
-                    err);
+    return snapshot(line, truck_now(line.terminal()), at, err);
 }
 
-void CountModel::announced(int person, int i, long long at) {
-    people_[person].announced_at = at;
-    people_[person].saturated_mark = terminals_[i].saturated;
+void CountModel::announced(const TraceLine &line, long long at) {
+    Person &who = people_[line.person()];
+    who.announced_at = at;
+    who.saturated_mark = terminals_[line.terminal()].saturated;
+    who.waits_at = line.terminal();
+    who.takes = line.kind == LineKind::Get;
 }
 
 bool CountModel::stuck(const TraceLine &line, long long at, std::string *err) {
@@ -374,9 +480,12 @@ bool CountModel::stuck(const TraceLine &line, long long at, std::string *err) {
     if (s.saturated != who.saturated_mark)
         return broken(
             err, message("person ", p, " is STUCK at terminal ", i, ", but line ", s.last_saturated,
-                         " (after its line ", who.announced_at,
-                         ") counted as waiting every person there whose move was not done, this "
-                         "one included, and a person counts itself only after its STUCK check"));
+                         ", after the person's ", empty ? "(GET)" : "(PUT)", " line (line ",
+                         who.announced_at, "), counted as waiting every person there who had not ",
+                         "taken or returned a bike yet, this one included, and a person counts "
+                         "itself waiting only after its STUCK check: a run could not print this "
+                         "STUCK line after line ",
+                         s.last_saturated));
     // The person's own move comes after this line, so it was not done at
     // any moment of the window: one take (return) fewer among those pending.
     Range counts{};
@@ -384,19 +493,23 @@ bool CountModel::stuck(const TraceLine &line, long long at, std::string *err) {
     const Range own = empty ? Range{1, 0} : Range{0, -1};
     if (!window(i, who.announced_at, at, counts, most_busy, own))
         return true;
+    const std::string since =
+        message("since the person's ", empty ? "(GET)" : "(PUT)", " line (line ", who.announced_at,
+                ") terminal ", i, " held ", count_range(counts.lo, counts.hi, "bike", "bikes"));
     if (empty && counts.lo > 0)
         return broken(err, message("person ", p, " is STUCK at terminal ", i,
-                                   ": rack empty, but since its line ", who.announced_at,
-                                   " the terminal held at least ", counts.lo, " bikes"));
+                                   ": rack empty, but a run prints that only after reading 0 bikes "
+                                   "there, and ",
+                                   since));
     if (!empty && counts.hi < params_.slots)
         return broken(err, message("person ", p, " is STUCK at terminal ", i,
-                                   ": rack full, but since its line ", who.announced_at,
-                                   " the terminal held at most ", counts.hi, " bikes of ",
-                                   params_.slots));
+                                   ": rack full, but a run prints that only after reading ",
+                                   bikes(params_.slots), " there (every slot taken), and ", since));
     if (line.bikes() < counts.lo || line.bikes() > counts.hi)
         return broken(err, message("person ", p, " is STUCK at terminal ", i, " with ",
-                                   line.bikes(), " bikes, but since its line ", who.announced_at,
-                                   " the terminal held ", counts.lo, "..", counts.hi));
+                                   bikes(line.bikes()), ", but a run could show ",
+                                   count_range(counts.lo, counts.hi, "bike", "bikes"),
+                                   " there: ", since));
     return true;
 }
 
@@ -404,6 +517,7 @@ void CountModel::person_leaves(const TraceLine &line, long long at) {
     const int i = line.terminal();
     before_change(i, at);
     Terminal &s = terminals_[i];
+    people_[line.person()].waits_at = 0;
     // The leaving person's move is done; once it is recorded it no longer
     // counts among the pending ones.
     if (line.kind == LineKind::LeaveByBike)
@@ -417,30 +531,24 @@ bool CountModel::silent_pass(int j, const TraceLine &cause, std::string *err) {
     const Terminal &s = terminals_[j];
     const int load = truck_.load();
     const long long slots = params_.slots;
-    auto passes = [&] {
+    auto passes = [&](const std::string &held, const char *would) {
         return message(describe(cause), ", so the truck passed terminal ", j,
-                       " with no line since line ", last_truck_line_, ", holding ", load,
-                       " bikes, but ");
+                       " without a line since its previous line (line ", last_truck_line_,
+                       "), holding ", bikes(load), "; but all that time terminal ", j, " ", held,
+                       ", so the truck would have ", would,
+                       " there and printed a line: ", explain(j, false));
     };
     if (load == 0) {
         if (!s.low)
             return broken(err,
-                          passes() + message("terminal ", j, " held at least ", slots - 1,
-                                             " bikes throughout, so it would have removed some (",
-                                             explain(j, false), ")"));
+                          passes(message("held at least ", bikes(slots - 1)), "removed bikes"));
     } else if (load >= 4) {
         if (!s.two)
-            return broken(
-                err, passes() + message("terminal ", j,
-                                        " held at most 1 bike throughout, so it would have added "
-                                        "some (",
-                                        explain(j, false), ")"));
+            return broken(err, passes("held at most 1 bike", "added bikes"));
     } else if (!s.two_after_low) {
-        return broken(
-            err, passes() + message("terminal ", j, " never held ", slots - 2,
-                                    " bikes or fewer and then 2 or more, so it would have removed "
-                                    "or added some (",
-                                    explain(j, false), ")"));
+        return broken(err, passes(message("never held ", bikes(slots - 2),
+                                          slots > 2 ? " or fewer" : "", " and then 2 or more"),
+                                  "removed or added bikes"));
     }
     return true;
 }
@@ -468,11 +576,9 @@ bool CountModel::truck_visit(const TraceLine &line, long long at, std::string *e
     (void)at;
     if (obligation_.active &&
         (obligation_.terminal != b || obligation_.adds != adds || moved < obligation_.min))
-        return broken(err,
-                      message(describe(line), ", but since line ", obligation_.since, " terminal ",
-                              obligation_.terminal, " needs the truck's visit in progress to have ",
-                              obligation_.adds ? "added" : "removed", " at least ", obligation_.min,
-                              " bikes there"));
+        return broken(err, message(describe(line), ", but ", owed(), "; this is the truck's next ",
+                                   "line, and it reports another visit: either this line or line ",
+                                   obligation_.since, " is not what a run prints"));
     obligation_.active = false;
 
     // Terminals between the previous truck line and this one.
@@ -499,10 +605,11 @@ bool CountModel::truck_visit(const TraceLine &line, long long at, std::string *e
     if (!adds) {
         const bool possible = (!c.empty() && c.hi >= params_.slots - 1) || s.high_seen >= from;
         if (!possible)
-            return broken(err, message(describe(line), ", but since line ", last_truck_line_,
-                                       " (the truck's previous line) terminal ", b,
-                                       " never held as many as ", params_.slots - 1,
-                                       " bikes: ", explain(b, false)));
+            return broken(err,
+                          message(describe(line), ", but the truck removes (even 0 bikes) ",
+                                  "only after reading at least ", bikes(params_.slots - 1),
+                                  " there, and since its previous line (line ", last_truck_line_,
+                                  ") terminal ", b, " never held as many: ", explain(b, false)));
     } else {
         // With S = 2 and at most 3 on board, a count of 1 makes the truck
         // remove; it adds only after reading 0.
@@ -511,26 +618,27 @@ bool CountModel::truck_visit(const TraceLine &line, long long at, std::string *e
         const long long seen = two_slots ? s.le_s2_seen : s.le1_seen;
         const bool possible = (!c.empty() && c.lo <= most) || seen >= from;
         if (!possible)
-            return broken(err,
-                          message(describe(line), ", but since line ", last_truck_line_,
-                                  " (the truck's previous line) terminal ", b,
-                                  " never held as few as ", most, " bikes: ", explain(b, false)));
+            return broken(
+                err, message(describe(line), ", but the truck adds (even 0 bikes) only ",
+                             "after reading ", most == 0 ? "0 bikes" : "at most 1 bike", " there",
+                             two_slots ? " (with 2 slots, 1 bike makes it remove)" : "",
+                             ", and since its previous line (line ", last_truck_line_,
+                             ") terminal ", b, " never held as few: ", explain(b, false)));
     }
     return true;
 }
 
 bool CountModel::truck_snapshot(const TraceLine &line, long long at, std::string *err) {
-    return snapshot(line.terminal(), line.bikes(), line.waiting(), Range{0, 0}, at, err);
+    return snapshot(line, Range{0, 0}, at, err);
 }
 
 bool CountModel::truck_elsewhere(const TraceLine &line, long long at, std::string *err) {
     (void)at;
     if (obligation_.active)
-        return broken(err,
-                      message(describe(line), ", but since line ", obligation_.since, " terminal ",
-                              obligation_.terminal, " needs the truck's visit in progress to have ",
-                              obligation_.adds ? "added" : "removed", " at least ", obligation_.min,
-                              " bikes there, and no truck line reports that visit"));
+        return broken(err, message(describe(line), ", but ", owed(), "; the truck ends its visit ",
+                                   "there with a line before any other, and no truck line ",
+                                   "reported it: either line ", obligation_.since,
+                                   " or a truck line is missing or wrong"));
     if (truck_.tour_open())
         return silent_passes(truck_.last_terminal() + 1, params_.terminals, line, err);
     if (line.kind != LineKind::TruckEnd)

@@ -70,7 +70,7 @@ class CountModel {
     // The same line after before_change: its counts, printed under the lock.
     bool person_snapshot(const TraceLine &line, long long at, std::string *err);
     // After the (GET) or (PUT) line is recorded: the person waits at i now.
-    void announced(int person, int i, long long at);
+    void announced(const TraceLine &line, long long at);
     // A STUCK line: its unlocked reads since the person's (GET)/(PUT) line,
     // and that no line counted the person waiting before it.
     bool stuck(const TraceLine &line, long long at, std::string *err);
@@ -129,6 +129,8 @@ class CountModel {
         long long window_start = 0; // its previous line
         long long announced_at = 0; // its (GET)/(PUT) line
         long long saturated_mark = 0;
+        int waits_at = 0;   // the terminal it takes or returns a bike at, 0 if none; for messages
+        bool takes = false; // at waits_at: a take, else a return
     };
     // The truck's visit in progress must have moved at least `min` bikes at
     // `terminal` (added if `adds`), as line `since` showed.
@@ -138,6 +140,7 @@ class CountModel {
         bool adds = false;
         int min = 0;
         long long since = 0;
+        TraceLine shown{}; // line `since`, quoted in verdicts
     };
 
     // Counts at i with the truck's unreported moves left out (t = 0), before
@@ -158,8 +161,8 @@ class CountModel {
                 Range own = {0, 0}, const Range *truck_at_end = nullptr);
 
     bool normalize(int i, long long at, const TraceLine &cause, std::string *err);
-    void oblige(int i, bool adds, long long min, long long at);
-    bool snapshot(int i, int bikes, int waiting, Range t, long long at, std::string *err);
+    void oblige(int i, bool adds, long long min, long long at, const TraceLine &shown);
+    bool snapshot(const TraceLine &line, Range t, long long at, std::string *err);
     bool silent_passes(int from, int to, const TraceLine &cause, std::string *err);
     bool silent_pass(int j, const TraceLine &cause, std::string *err);
     void touch_epoch(int j);
@@ -168,9 +171,18 @@ class CountModel {
     // line.
     void note_range(Terminal &s, Range r, long long moment, bool in_window) const;
     void fold(Terminal &s, Range r, int busy_now);
-    // What the trace knows at i, for messages; `with_truck` adds the truck's
-    // visit in progress.
+    // What the trace knows at i, for messages, in the trace's terms: the
+    // count the reported moves leave, the persons whose moves may or may
+    // not be done (with their lines), and, if `with_truck`, what the
+    // truck's visit in progress may have moved there.
     std::string explain(int i, bool with_truck = true) const;
+    // "persons 1 and 3 (lines 20 and 24)": those between their (GET) line
+    // (`takes`) or (PUT) line and leaving terminal i; empty if none.
+    std::string pending(int i, bool takes) const;
+    std::string truck_words(int i) const;
+    // What the standing obligation asks of the truck's next line, and the
+    // line that set it, quoted.
+    std::string owed() const;
 
     Params params_;
     const TerminalLedger &ledger_;

@@ -62,7 +62,7 @@ void TraceChecker::count(bool ok) {
 
 bool TraceChecker::check_running(const TraceLine &line, std::string *err) {
     if (is_report_line(line.kind))
-        return broken(err, message("report line \"", line_form(line.kind),
+        return broken(err, message("report line \"", line_text(line),
                                    "\" before TRUCK end loop; the report follows it"));
     count_ok_ = true;
     bool recorded;
@@ -120,7 +120,7 @@ bool TraceChecker::check_person(const TraceLine &line, std::string *err) {
         }
         persons_.commit(line, ledger_);
         if (counting()) {
-            model_.announced(p, i, line_);
+            model_.announced(line, line_);
             count(model_.after_change(i, line_, line, why));
         }
         break;
