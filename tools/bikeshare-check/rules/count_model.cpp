@@ -120,11 +120,14 @@ std::string CountModel::pending(int i, bool takes) const {
     return message(out, " (", lines_named(lines), n > 3 ? ", among others" : "", ")");
 }
 
+std::string CountModel::truck_previous() const {
+    return last_truck_line_ > 0 ? message("its previous line (line ", last_truck_line_, ")")
+                                : std::string("the start");
+}
+
 std::string CountModel::truck_words(int i) const {
     const Range truck = truck_now(i);
-    const std::string since = last_truck_line_ > 0
-                                  ? message("since its previous line (line ", last_truck_line_, ")")
-                                  : std::string("since the start");
+    const std::string since = "since " + truck_previous();
     if (obligation_.active && obligation_.terminal != i)
         return message("the truck cannot have moved bikes there: line ", obligation_.since,
                        " showed counts that only its visit in progress at terminal ",
@@ -149,11 +152,10 @@ std::string CountModel::truck_words(int i) const {
     return out + " there";
 }
 
-std::string CountModel::explain(int i, bool with_truck) const {
+std::string CountModel::explain(int i, bool with_truck, const char *moves) const {
     const TerminalTally &t = ledger_.at(i);
     const Terminal &s = terminals_[i];
-    std::string out =
-        message("the moves reported so far leave ", bikes(ledger_.settled(i)), " there");
+    std::string out = message(moves, " leave ", bikes(ledger_.settled(i)), " there");
     if (s.changed_at > 0)
         out += message(" (the latest line about it is line ", s.changed_at, ")");
     if (t.getting > 0)
@@ -170,8 +172,14 @@ std::string CountModel::explain(int i, bool with_truck) const {
         out += message(" (the counts shown since make at least ", s.fu, " done)");
     if (t.getting == 0 && t.putting == 0)
         out += "; no person is taking or returning a bike there";
-    if (with_truck)
+    if (with_truck) {
         out += "; " + truck_words(i);
+        const Range truck = truck_now(i);
+        if (truck.lo < 0 && truck.hi <= 0)
+            out += ", and cannot have added any";
+        if (truck.hi > 0 && truck.lo >= 0)
+            out += ", and cannot have removed any";
+    }
     return out;
 }
 
@@ -327,11 +335,13 @@ bool CountModel::normalize(int i, long long at, const TraceLine &cause, std::str
     const long long tl = std::max(t.lo, -r.hi), th = std::min(t.hi, slots - r.lo);
     if (tl > th) {
         const bool below = r.hi + t.hi < 0;
-        return broken(err, message(describe(cause), ", but then terminal ", i, " would hold ",
-                                   below ? "fewer than 0 bikes: a take there found no bike"
-                                         : message("more bikes than its ", slots,
-                                                   " slots: a return there found no free slot"),
-                                   ", since ", explain(i)));
+        return broken(err,
+                      message(describe(cause), ", but then terminal ", i, " would hold ",
+                              below ? "fewer than 0 bikes: a take there found no bike"
+                                    : message("more bikes than its ", slots,
+                                              " slots: a return there found no free slot"),
+                              ", since ",
+                              explain(i, true, "the moves reported so far, this one included,")));
     }
     if (tl >= 1)
         oblige(i, true, tl, at, cause);
@@ -531,24 +541,28 @@ bool CountModel::silent_pass(int j, const TraceLine &cause, std::string *err) {
     const Terminal &s = terminals_[j];
     const int load = truck_.load();
     const long long slots = params_.slots;
-    auto passes = [&](const std::string &held, const char *would) {
+    auto passes = [&](const std::string &rule) {
         return message(describe(cause), ", so the truck passed terminal ", j,
-                       " without a line since its previous line (line ", last_truck_line_,
-                       "), holding ", bikes(load), "; but all that time terminal ", j, " ", held,
-                       ", so the truck would have ", would,
-                       " there and printed a line: ", explain(j, false));
+                       " without a line since ", truck_previous(), ", holding ", bikes(load),
+                       "; but with that load it passes a terminal without a line only if it ", rule,
+                       ": ", explain(j, false));
     };
     if (load == 0) {
         if (!s.low)
-            return broken(err,
-                          passes(message("held at least ", bikes(slots - 1)), "removed bikes"));
+            return broken(err, passes(message("reads fewer than ", bikes(slots - 1),
+                                              " there (else it removes), and all that time "
+                                              "terminal ",
+                                              j, " held at least ", bikes(slots - 1))));
     } else if (load >= 4) {
         if (!s.two)
-            return broken(err, passes("held at most 1 bike", "added bikes"));
+            return broken(err, passes(message("reads 2 bikes or more there (else it adds), and "
+                                              "all that time terminal ",
+                                              j, " held at most 1 bike")));
     } else if (!s.two_after_low) {
-        return broken(err, passes(message("never held ", bikes(slots - 2),
-                                          slots > 2 ? " or fewer" : "", " and then 2 or more"),
-                                  "removed or added bikes"));
+        return broken(err, passes(message("reads at most ", bikes(slots - 2),
+                                          " there (else it removes) and then 2 or more (else it "
+                                          "adds), and terminal ",
+                                          j, " never held so few and then so many")));
     }
     return true;
 }
@@ -605,11 +619,10 @@ bool CountModel::truck_visit(const TraceLine &line, long long at, std::string *e
     if (!adds) {
         const bool possible = (!c.empty() && c.hi >= params_.slots - 1) || s.high_seen >= from;
         if (!possible)
-            return broken(err,
-                          message(describe(line), ", but the truck removes (even 0 bikes) ",
-                                  "only after reading at least ", bikes(params_.slots - 1),
-                                  " there, and since its previous line (line ", last_truck_line_,
-                                  ") terminal ", b, " never held as many: ", explain(b, false)));
+            return broken(err, message(describe(line), ", but the truck removes (even 0 bikes) ",
+                                       "only after reading at least ", bikes(params_.slots - 1),
+                                       " there, and since ", truck_previous(), " terminal ", b,
+                                       " never held as many: ", explain(b, false)));
     } else {
         // With S = 2 and at most 3 on board, a count of 1 makes the truck
         // remove; it adds only after reading 0.
@@ -618,12 +631,12 @@ bool CountModel::truck_visit(const TraceLine &line, long long at, std::string *e
         const long long seen = two_slots ? s.le_s2_seen : s.le1_seen;
         const bool possible = (!c.empty() && c.lo <= most) || seen >= from;
         if (!possible)
-            return broken(
-                err, message(describe(line), ", but the truck adds (even 0 bikes) only ",
-                             "after reading ", most == 0 ? "0 bikes" : "at most 1 bike", " there",
-                             two_slots ? " (with 2 slots, 1 bike makes it remove)" : "",
-                             ", and since its previous line (line ", last_truck_line_,
-                             ") terminal ", b, " never held as few: ", explain(b, false)));
+            return broken(err, message(describe(line), ", but the truck adds (even 0 bikes) only ",
+                                       "after reading ", most == 0 ? "0 bikes" : "at most 1 bike",
+                                       " there",
+                                       two_slots ? " (with 2 slots, 1 bike makes it remove)" : "",
+                                       ", and since ", truck_previous(), " terminal ", b,
+                                       " never held as few: ", explain(b, false)));
     }
     return true;
 }

@@ -175,11 +175,15 @@ class CountModel {
     // count the reported moves leave, the persons whose moves may or may
     // not be done (with their lines), and, if `with_truck`, what the
     // truck's visit in progress may have moved there.
-    std::string explain(int i, bool with_truck = true) const;
+    // `moves` names the moves the count comes from.
+    std::string explain(int i, bool with_truck = true,
+                        const char *moves = "the moves reported so far") const;
     // "persons 1 and 3 (lines 20 and 24)": those between their (GET) line
     // (`takes`) or (PUT) line and leaving terminal i; empty if none.
     std::string pending(int i, bool takes) const;
     std::string truck_words(int i) const;
+    // "its previous line (line 12)", or "the start" before the truck's first.
+    std::string truck_previous() const;
     // What the standing obligation asks of the truck's next line, and the
     // line that set it, quoted.
     std::string owed() const;
