@@ -17,9 +17,6 @@ constexpr long long kBlock = 256;
 constexpr long long kPassesPerLine = 64;
 constexpr long long kPassBudgetMost = 1LL << 40;
 
-// The truck never holds more than 4 bikes, so one visit moves at most 4.
-constexpr long long kVisitMost = 4;
-
 // Moments: 2L is the moment line L is printed, 2L - 1 any moment between
 // line L - 1 and line L.
 long long at_line(long long line) {
@@ -79,7 +76,21 @@ CountModel::Range CountModel::truck_now(int i) const {
                                 : Range{-may_remove, -obligation_.min};
     }
     TruckPending p = truck_.pending_at(i);
-    return {-p.may_remove, p.may_add};
+    // The visit in progress moves nothing at i unless its test there read a
+    // count past the threshold of that move, at a moment since the truck's
+    // previous line and before its first move.
+    return {threshold_since_last_line(i, false) ? -p.may_remove : 0,
+            threshold_since_last_line(i, true) ? p.may_add : 0};
+}
+
+bool CountModel::threshold_since_last_line(int i, bool adds) const {
+    const Terminal &s = terminals_[i];
+    const Range r = raw(i);
+    const long long lo = std::max(0LL, r.lo), hi = std::min<long long>(params_.slots, r.hi);
+    const long long from = at_line(last_truck_line_);
+    if (adds)
+        return s.le1_seen >= from || (lo <= hi && lo <= 1);
+    return s.high_seen >= from || (lo <= hi && hi >= params_.slots - 1);
 }
 
 CountModel::Range CountModel::truck_since_last_line(int i) const {
@@ -226,15 +237,32 @@ bool CountModel::window(int i, long long from, long long now, Range &counts, int
         r = {std::min(r.lo, blk.lo), std::max(r.hi, blk.hi)};
         most_busy = std::max(most_busy, blk_busy);
     }
-    // A truck line since the window opened: any one visit may have been in
-    // progress at i at some moment of it.
-    Range t = last_truck_line_ > from ? Range{-kVisitMost, kVisitMost}
-              : truck_at_end
-                  ? Range{std::min(0LL, truck_at_end->lo), std::max(0LL, truck_at_end->hi)}
-                  : truck_since_last_line(i);
+    // The visits the truck has reported are in the kept ranges already
+    // (visit_reported); what is left is the visit in progress since its last
+    // line, which can only have grown up to the line ending the window.
+    Range t = truck_at_end ? Range{std::min(0LL, truck_at_end->lo), std::max(0LL, truck_at_end->hi)}
+                           : truck_since_last_line(i);
     counts = {std::max(0LL, r.lo + own.lo + t.lo),
               std::min<long long>(params_.slots, r.hi + own.hi + t.hi)};
     return true;
+}
+
+void CountModel::visit_reported(int i, bool adds, int moved) {
+    // The visit's moves happened at unknown moments since the truck's
+    // previous line, and the counts kept for those moments leave them out:
+    // each of them may have been done already, so the ranges kept widen by
+    // the visit in its direction. Only ranges at i, and only by what the
+    // line reports; a visit elsewhere moved nothing here.
+    Terminal &s = terminals_[i];
+    auto widen = [&](Range &r) {
+        if (adds)
+            r.hi += moved;
+        else
+            r.lo -= moved;
+    };
+    widen(s.prev);
+    widen(s.cur_block);
+    widen(s.prev_block);
 }
 
 void CountModel::oblige(int i, bool adds, long long min, long long at) {

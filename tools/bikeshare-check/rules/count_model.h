@@ -84,6 +84,10 @@ class CountModel {
     // progress, whose tests had to choose its branch, and every terminal it
     // passed since its previous line had to let both tests miss.
     bool truck_visit(const TraceLine &line, long long at, std::string *err);
+    // The same line, after before_change and before it is recorded: the
+    // counts kept for the moments since the truck's previous line may have
+    // had any part of its moves done.
+    void visit_reported(int i, bool adds, int moved);
     // The same line once recorded: its counts, printed under the lock.
     bool truck_snapshot(const TraceLine &line, long long at, std::string *err);
     // A (DEPOT) line or TRUCK end loop: no visit can be left unreported, and
@@ -148,6 +152,9 @@ class CountModel {
     Range truck_now(int i) const;
     // The same for any moment since the truck's last line.
     Range truck_since_last_line(int i) const;
+    // Whether the truck's test for adding (removing) at i could have read a
+    // count that makes it act, at some moment since its last line.
+    bool threshold_since_last_line(int i, bool adds) const;
     // The range of true counts at i over the moments since line `from`,
     // and the most persons pending there meanwhile; false when the history
     // kept no longer reaches back that far. `own` shifts the counts for a

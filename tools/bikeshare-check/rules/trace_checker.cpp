@@ -158,8 +158,10 @@ bool TraceChecker::check_truck(const TraceLine &line, std::string *err) {
         count(model_.truck_visit(line, line_, why));
     // The truck prints a terminal line after its moves there, so they are
     // all in the ledger now; the line shows the counts under the lock.
-    if (counting())
+    if (counting()) {
         model_.before_change(i, line_);
+        model_.visit_reported(i, line.kind == LineKind::TruckAdd, line.moved());
+    }
     truck_.commit(line, ledger_);
     if (counting())
         count(model_.truck_snapshot(line, line_, why));
