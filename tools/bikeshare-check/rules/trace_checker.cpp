@@ -39,7 +39,6 @@ bool TraceChecker::feed(std::string_view text) {
     if (!ok())
         return false;
     ++line_;
-    model_.line_read();
     const std::optional<TraceLine> &line = last_line_ = parse_trace_line(text);
     if (!line)
         return fail(line_, "not a trace line: \"" + shown(text) + "\"");
@@ -156,6 +155,8 @@ bool TraceChecker::check_truck(const TraceLine &line, std::string *err) {
     const int i = line.terminal();
     if (counting())
         count(model_.truck_visit(line, line_, why));
+    std::string stopped_err;
+    const bool stopped = !counting() || model_.truck_stopped(line, line_, &stopped_err);
     // The truck prints a terminal line after its moves there, so they are
     // all in the ledger now; the line shows the counts under the lock.
     if (counting()) {
@@ -165,6 +166,12 @@ bool TraceChecker::check_truck(const TraceLine &line, std::string *err) {
     truck_.commit(line, ledger_);
     if (counting())
         count(model_.truck_snapshot(line, line_, why));
+    // Judged on the counts before the line, reported after its own counts:
+    // a line whose figures are wrong is told so first.
+    if (counting() && !stopped) {
+        count_err_ = stopped_err;
+        count(false);
+    }
     if (counting()) {
         model_.truck_line_done(line_);
         count(model_.after_change(i, line_, line, why));
