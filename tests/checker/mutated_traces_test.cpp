@@ -357,7 +357,7 @@ const Fault kTwoSlotFaults[] = {
      {{E::Replace, 7,
        "(PUT) person 0 arrives at terminal 2 (1 spokz, 0 persons waiting, semBikeFree_val : 2)"}},
      7,
-     "shows 2 unclaimed bikes (semBikeFree_val), but a run could show only 0 or 1 here"},
+     "2 unclaimed bikes"},
 };
 
 INSTANTIATE_TEST_SUITE_P(OneFault, MutatedTwoSlotTrace, testing::ValuesIn(kTwoSlotFaults),

@@ -13,14 +13,6 @@ namespace {
 // than one to two blocks is not checked.
 constexpr long long kBlock = 256;
 
-// Silent passes checked per line read, and the most saved up: enough for a
-// tour over a million terminals with every line a truck line.
-constexpr long long kPassesPerLine = 64;
-constexpr long long kPassBudgetMost = 1LL << 40;
-
-// The truck never holds more than 4 bikes, so one visit moves at most 4.
-constexpr long long kVisitMost = 4;
-
 // Moments: 2L is the moment line L is printed, 2L - 1 any moment between
 // line L - 1 and line L.
 long long at_line(long long line) {
@@ -64,7 +56,16 @@ std::string describe(const TraceLine &l) {
 CountModel::CountModel(const Params &params, const TerminalLedger &ledger, const TruckRules &truck)
     : params_(params), ledger_(ledger), truck_(truck),
       terminals_(static_cast<std::size_t>(params.terminals) + 1),
-      people_(static_cast<std::size_t>(params.persons)) {}
+      people_(static_cast<std::size_t>(params.persons)),
+      // Every terminal starts with S-2 bikes, which is 1 or less for S <= 3.
+      full_(params.terminals, false), bare_(params.terminals, params.slots <= 3) {}
+
+void CountModel::refresh_marks(int i) {
+    const Range r = raw(i);
+    const long long lo = std::max(0LL, r.lo), hi = std::min<long long>(params_.slots, r.hi);
+    full_.set(i, lo <= hi && lo >= params_.slots - 1);
+    bare_.set(i, lo <= hi && hi <= 1);
+}
 
 CountModel::Range CountModel::raw(int i) const {
     const TerminalTally &t = ledger_.at(i);
@@ -87,7 +88,21 @@ CountModel::Range CountModel::truck_now(int i) const {
                                 : Range{-may_remove, -obligation_.min};
     }
     TruckPending p = truck_.pending_at(i);
-    return {-p.may_remove, p.may_add};
+    // The visit in progress moves nothing at i unless its test there read a
+    // count past the threshold of that move, at a moment since the truck's
+    // previous line and before its first move.
+    return {threshold_since_last_line(i, false) ? -p.may_remove : 0,
+            threshold_since_last_line(i, true) ? p.may_add : 0};
+}
+
+bool CountModel::threshold_since_last_line(int i, bool adds) const {
+    const Terminal &s = terminals_[i];
+    const Range r = raw(i);
+    const long long lo = std::max(0LL, r.lo), hi = std::min<long long>(params_.slots, r.hi);
+    const long long from = at_line(last_truck_line_);
+    if (adds)
+        return s.le1_seen >= from || (lo <= hi && lo <= 1);
+    return s.high_seen >= from || (lo <= hi && hi >= params_.slots - 1);
 }
 
 CountModel::Range CountModel::truck_since_last_line(int i) const {
@@ -264,6 +279,7 @@ bool CountModel::after_change(int i, long long line, const TraceLine &cause, std
     s.changed_at = line;
     fold(s, r, busy(i));
     note_range(s, r, at_line(line), true);
+    refresh_marks(i);
     return true;
 }
 
@@ -300,15 +316,32 @@ bool CountModel::window(int i, long long from, long long now, Range &counts, int
         r = {std::min(r.lo, blk.lo), std::max(r.hi, blk.hi)};
         most_busy = std::max(most_busy, blk_busy);
     }
-    // A truck line since the window opened: any one visit may have been in
-    // progress at i at some moment of it.
-    Range t = last_truck_line_ > from ? Range{-kVisitMost, kVisitMost}
-              : truck_at_end
-                  ? Range{std::min(0LL, truck_at_end->lo), std::max(0LL, truck_at_end->hi)}
-                  : truck_since_last_line(i);
+    // The visits the truck has reported are in the kept ranges already
+    // (visit_reported); what is left is the visit in progress since its last
+    // line, which can only have grown up to the line ending the window.
+    Range t = truck_at_end ? Range{std::min(0LL, truck_at_end->lo), std::max(0LL, truck_at_end->hi)}
+                           : truck_since_last_line(i);
     counts = {std::max(0LL, r.lo + own.lo + t.lo),
               std::min<long long>(params_.slots, r.hi + own.hi + t.hi)};
     return true;
+}
+
+void CountModel::visit_reported(int i, bool adds, int moved) {
+    // The visit's moves happened at unknown moments since the truck's
+    // previous line, and the counts kept for those moments leave them out:
+    // each of them may have been done already, so the ranges kept widen by
+    // the visit in its direction. Only ranges at i, and only by what the
+    // line reports; a visit elsewhere moved nothing here.
+    Terminal &s = terminals_[i];
+    auto widen = [&](Range &r) {
+        if (adds)
+            r.hi += moved;
+        else
+            r.lo -= moved;
+    };
+    widen(s.prev);
+    widen(s.cur_block);
+    widen(s.prev_block);
 }
 
 void CountModel::oblige(int i, bool adds, long long min, long long at, const TraceLine &shown) {
@@ -568,19 +601,19 @@ bool CountModel::silent_pass(int j, const TraceLine &cause, std::string *err) {
 }
 
 bool CountModel::silent_passes(int from, int to, const TraceLine &cause, std::string *err) {
-    // Linear time whatever the trace: the passes checked are paid for by the
-    // lines read. A run's tours pass a few terminals per line; only a trace
-    // of long tours with almost no lines can run out, and then those passes
-    // go unchecked.
-    if (to < from)
-        return true;
-    const long long cost = static_cast<long long>(to) - from + 1;
-    if (cost > pass_budget_)
-        return true;
-    pass_budget_ -= cost;
-    for (int j = from; j <= to; ++j)
-        if (!silent_pass(j, cause, err))
-            return false;
+    // Only marked terminals can fail: a pass with 1 to 3 bikes on board
+    // tests both thresholds, with none only the removal's (full_), with 4
+    // only the addition's (bare_). A marked terminal that passes has been
+    // touched since the truck's last line, so the work is paid for by the
+    // lines read, whatever the number of terminals passed.
+    const int load = truck_.load();
+    for (const TerminalMarks *marks : {&full_, &bare_}) {
+        if ((marks == &full_ && load > 3) || (marks == &bare_ && load < 1))
+            continue;
+        for (int j = marks->next(from); j <= to; j = marks->next(j + 1))
+            if (!silent_pass(j, cause, err))
+                return false;
+    }
     return true;
 }
 
@@ -641,6 +674,33 @@ bool CountModel::truck_visit(const TraceLine &line, long long at, std::string *e
     return true;
 }
 
+bool CountModel::truck_stopped(const TraceLine &line, long long at, std::string *err) {
+    const int i = line.terminal();
+    const bool adds = line.kind == LineKind::TruckAdd;
+    const long long c = line.bikes(), left = line.left(), slots = params_.slots;
+    // Each loop checks the count and the load before every bike and then
+    // tries the semaphore. The line shows both under the lock after the
+    // last check. If they still call for another bike, that check read
+    // another count or found every bike (slot) claimed: either way a
+    // person at the terminal moved or claimed one meanwhile.
+    const bool goes_on = adds ? c <= 1 && left > 0 : c >= slots - 1 && left <= 3;
+    if (!goes_on)
+        return true;
+    Range counts{};
+    int most_busy = 0;
+    if (!window(i, last_truck_line_, at, counts, most_busy) || most_busy > 0)
+        return true;
+    return broken(err,
+                  message(describe(line), " and stops with ", c, c == 1 ? " bike" : " bikes",
+                          " there and ", left, " on board, but no person was at terminal ", i,
+                          " since the truck's ", truck_previous().substr(4),
+                          ", so nothing could change its count or claim its ",
+                          adds ? "slots" : "bikes", ", and the truck goes on ",
+                          adds ? "adding while the terminal holds 1 bike or none and it has one"
+                               : message("removing while the terminal holds ", slots - 1,
+                                         " bikes or more and it holds 3 or fewer")));
+}
+
 bool CountModel::truck_snapshot(const TraceLine &line, long long at, std::string *err) {
     return snapshot(line, Range{0, 0}, at, err);
 }
@@ -662,10 +722,6 @@ bool CountModel::truck_elsewhere(const TraceLine &line, long long at, std::strin
 void CountModel::truck_line_done(long long at) {
     last_truck_line_ = at;
     ++epoch_;
-}
-
-void CountModel::line_read() {
-    pass_budget_ = std::min(pass_budget_ + kPassesPerLine, kPassBudgetMost);
 }
 
 } // namespace tracecheck

@@ -36,6 +36,7 @@
 
 #include "check_params.h"
 #include "terminal_ledger.h"
+#include "terminal_marks.h"
 #include "trace_line.h"
 #include "truck_rules.h"
 
@@ -54,7 +55,9 @@ class CountModel {
 
     // What the model allocates per terminal (the depot's slot included) and
     // per person, for the memory check made before a trace is read.
-    static std::size_t bytes_per_terminal() { return sizeof(Terminal); }
+    static std::size_t bytes_per_terminal() {
+        return sizeof(Terminal) + 2 * TerminalMarks::bytes_per_terminal();
+    }
     static std::size_t bytes_per_person() { return sizeof(Person); }
 
     // Around every change of the ledger or the truck's replay at terminal i
@@ -84,6 +87,14 @@ class CountModel {
     // progress, whose tests had to choose its branch, and every terminal it
     // passed since its previous line had to let both tests miss.
     bool truck_visit(const TraceLine &line, long long at, std::string *err);
+    // The same line, before it is recorded: its loop stopped, so its last
+    // check failed, and with the line's count and load still past the
+    // threshold only a person at that terminal can have made it fail.
+    bool truck_stopped(const TraceLine &line, long long at, std::string *err);
+    // The same line, after before_change and before it is recorded: the
+    // counts kept for the moments since the truck's previous line may have
+    // had any part of its moves done.
+    void visit_reported(int i, bool adds, int moved);
     // The same line once recorded: its counts, printed under the lock.
     bool truck_snapshot(const TraceLine &line, long long at, std::string *err);
     // A (DEPOT) line or TRUCK end loop: no visit can be left unreported, and
@@ -91,8 +102,6 @@ class CountModel {
     bool truck_elsewhere(const TraceLine &line, long long at, std::string *err);
     // After every truck line: a new window for the truck's tests begins.
     void truck_line_done(long long at);
-    // Every line read earns the work of checking a few silent passes.
-    void line_read();
 
   private:
     struct Range {
@@ -151,6 +160,9 @@ class CountModel {
     Range truck_now(int i) const;
     // The same for any moment since the truck's last line.
     Range truck_since_last_line(int i) const;
+    // Whether the truck's test for adding (removing) at i could have read a
+    // count that makes it act, at some moment since its last line.
+    bool threshold_since_last_line(int i, bool adds) const;
     // The range of true counts at i over the moments since line `from`,
     // and the most persons pending there meanwhile; false when the history
     // kept no longer reaches back that far. `own` shifts the counts for a
@@ -165,6 +177,8 @@ class CountModel {
     bool snapshot(const TraceLine &line, Range t, long long at, std::string *err);
     bool silent_passes(int from, int to, const TraceLine &cause, std::string *err);
     bool silent_pass(int j, const TraceLine &cause, std::string *err);
+    // Marks i in full_ and bare_ as its counts stand now.
+    void refresh_marks(int i);
     void touch_epoch(int j);
     // Records that the counts `r` were possible at `moment` (none if
     // negative) and, if `in_window`, in the window since the truck's last
@@ -196,7 +210,13 @@ class CountModel {
     Obligation obligation_;
     long long last_truck_line_ = 0;
     long long epoch_ = 0;
-    long long pass_budget_ = 0;
+    // Terminals whose every count possible now is S-1 or more (full_), or 1
+    // or less (bare_). A terminal no line has touched since the truck's
+    // last line holds the same counts it held then; a silent pass of it
+    // with a load that tests that threshold is then impossible, and one
+    // that is not marked passes. So the passes worth checking are the
+    // marked terminals, found without visiting the others.
+    TerminalMarks full_, bare_;
 };
 
 } // namespace tracecheck

@@ -41,7 +41,6 @@ bool TraceChecker::feed(std::string_view text, bool newline) {
     if (!ok())
         return false;
     ++line_;
-    model_.line_read();
     if (!newline) {
         last_line_.reset();
         return fail(line_, "the trace ends in the middle of a line");
@@ -162,13 +161,23 @@ bool TraceChecker::check_truck(const TraceLine &line, std::string *err) {
     const int i = line.terminal();
     if (counting())
         count(model_.truck_visit(line, line_, why));
+    std::string stopped_err;
+    const bool stopped = !counting() || model_.truck_stopped(line, line_, &stopped_err);
     // The truck prints a terminal line after its moves there, so they are
     // all in the ledger now; the line shows the counts under the lock.
-    if (counting())
+    if (counting()) {
         model_.before_change(i, line_);
+        model_.visit_reported(i, line.kind == LineKind::TruckAdd, line.moved());
+    }
     truck_.commit(line, ledger_);
     if (counting())
         count(model_.truck_snapshot(line, line_, why));
+    // Judged on the counts before the line, reported after its own counts:
+    // a line whose figures are wrong is told so first.
+    if (counting() && !stopped) {
+        count_err_ = stopped_err;
+        count(false);
+    }
     if (counting()) {
         model_.truck_line_done(line_);
         count(model_.after_change(i, line_, line, why));
