@@ -473,7 +473,7 @@ bool CountModel::semaphore_read(const TraceLine &line, long long at, std::string
         // terminal held then, and how many moves could be under way.
         auto why = [&] {
             const std::string since =
-                from > 0 ? message("after the person's previous line (line ", from, ")")
+                from > 0 ? message("after its previous line (line ", from, ")")
                          : std::string("after the start");
             const std::string by =
                 most_busy == 0
