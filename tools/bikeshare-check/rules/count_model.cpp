@@ -472,9 +472,9 @@ bool CountModel::semaphore_read(const TraceLine &line, long long at, std::string
         // The words of both verdicts: when the value was read, what the
         // terminal held then, and how many moves could be under way.
         auto why = [&] {
-            const std::string since =
-                from > 0 ? message("after its previous line (line ", from, ")")
-                         : std::string("after the start");
+            const std::string since = from > 0
+                                          ? message("after its previous line (line ", from, ")")
+                                          : std::string("after the start");
             const std::string by =
                 most_busy == 0
                     ? std::string("by the truck alone")
