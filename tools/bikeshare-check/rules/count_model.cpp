@@ -9,10 +9,6 @@ namespace tracecheck {
 
 namespace {
 
-// Lines per block of the coarse count history: a window reaching back more
-// than one to two blocks is not checked.
-constexpr long long kBlock = 256;
-
 // Moments: 2L is the moment line L is printed, 2L - 1 any moment between
 // line L - 1 and line L.
 long long at_line(long long line) {
@@ -198,12 +194,6 @@ std::string CountModel::explain(int i, bool with_truck, const char *moves) const
     return out;
 }
 
-void CountModel::fold(Terminal &s, Range r, int busy_now) {
-    s.cur_block.lo = std::min(s.cur_block.lo, r.lo);
-    s.cur_block.hi = std::max(s.cur_block.hi, r.hi);
-    s.cur_block_busy = std::max(s.cur_block_busy, busy_now);
-}
-
 void CountModel::note_range(Terminal &s, Range r, long long moment, bool in_window) const {
     const long long slots = params_.slots;
     const long long lo = std::max(0LL, r.lo), hi = std::min(slots, r.hi);
@@ -248,24 +238,11 @@ struct Clipped {
 void CountModel::before_change(int i, long long line) {
     Terminal &s = terminals_[i];
     touch_epoch(i);
-    // The block history must hold the range that lasted until now.
-    const long long block = line / kBlock;
+    // The range that lasted until now ends with this line.
     const Range r = raw(i);
-    if (block != s.block) {
-        if (s.block >= 0 && block == s.block + 1) {
-            s.prev_block = s.cur_block;
-            s.prev_block_busy = s.cur_block_busy;
-        } else {
-            s.prev_block = r;
-            s.prev_block_busy = busy(i);
-        }
-        s.prev_block_valid = true;
-        s.cur_block = r;
-        s.cur_block_busy = busy(i);
-        s.block = block;
-    }
-    s.prev = r;
-    s.prev_busy = busy(i);
+    s.lowest.push(line, -r.lo);
+    s.highest.push(line, r.hi);
+    s.most_busy.push(line, busy(i));
     note_range(s, r, before_line(line), false);
 }
 
@@ -275,47 +252,19 @@ bool CountModel::after_change(int i, long long line, const TraceLine &cause, std
     Terminal &s = terminals_[i];
     touch_epoch(i);
     const Range r = raw(i);
-    s.prev_changed_at = s.changed_at;
-    s.changed_at = line;
-    fold(s, r, busy(i));
     note_range(s, r, at_line(line), true);
     refresh_marks(i);
+    s.changed_at = line;
     return true;
 }
 
-bool CountModel::window(int i, long long from, long long now, Range &counts, int &most_busy,
-                        Range own, const Range *truck_at_end) {
-    Terminal &s = terminals_[i];
+void CountModel::window(int i, long long from, Range &counts, int &most_busy, Range own,
+                        const Range *truck_at_end) {
+    const Terminal &s = terminals_[i];
     const Range cur = raw(i);
-    Range r = cur;
-    most_busy = busy(i);
-    if (from >= s.changed_at) {
-        // Nothing changed at i since the window opened.
-    } else if (from >= s.prev_changed_at) {
-        r = {std::min(r.lo, s.prev.lo), std::max(r.hi, s.prev.hi)};
-        most_busy = std::max(most_busy, s.prev_busy);
-    } else {
-        // Extremes per block of lines; the current range has lasted since
-        // the last change.
-        const long long block = now / kBlock, from_block = from / kBlock;
-        Range blk{};
-        int blk_busy = 0;
-        if (s.block == block && from_block == block) {
-            blk = s.cur_block;
-            blk_busy = s.cur_block_busy;
-        } else if (s.block == block && from_block == block - 1 && s.prev_block_valid) {
-            blk = {std::min(s.cur_block.lo, s.prev_block.lo),
-                   std::max(s.cur_block.hi, s.prev_block.hi)};
-            blk_busy = std::max(s.cur_block_busy, s.prev_block_busy);
-        } else if (s.block == block - 1 && from_block >= block - 1) {
-            blk = s.cur_block;
-            blk_busy = s.cur_block_busy;
-        } else {
-            return false;
-        }
-        r = {std::min(r.lo, blk.lo), std::max(r.hi, blk.hi)};
-        most_busy = std::max(most_busy, blk_busy);
-    }
+    const Range r{std::min(cur.lo, -s.lowest.since(from, -cur.lo)),
+                  std::max(cur.hi, s.highest.since(from, cur.hi))};
+    most_busy = static_cast<int>(std::max<long long>(busy(i), s.most_busy.since(from, 0)));
     // The visits the truck has reported are in the kept ranges already
     // (visit_reported); what is left is the visit in progress since its last
     // line, which can only have grown up to the line ending the window.
@@ -323,7 +272,6 @@ bool CountModel::window(int i, long long from, long long now, Range &counts, int
                            : truck_since_last_line(i);
     counts = {std::max(0LL, r.lo + own.lo + t.lo),
               std::min<long long>(params_.slots, r.hi + own.hi + t.hi)};
-    return true;
 }
 
 void CountModel::visit_reported(int i, bool adds, int moved) {
@@ -333,15 +281,10 @@ void CountModel::visit_reported(int i, bool adds, int moved) {
     // the visit in its direction. Only ranges at i, and only by what the
     // line reports; a visit elsewhere moved nothing here.
     Terminal &s = terminals_[i];
-    auto widen = [&](Range &r) {
-        if (adds)
-            r.hi += moved;
-        else
-            r.lo -= moved;
-    };
-    widen(s.prev);
-    widen(s.cur_block);
-    widen(s.prev_block);
+    if (adds)
+        s.highest.shift(moved);
+    else
+        s.lowest.shift(moved);
 }
 
 void CountModel::oblige(int i, bool adds, long long min, long long at, const TraceLine &shown) {
@@ -447,6 +390,7 @@ bool CountModel::snapshot(const TraceLine &line, Range t, long long at, std::str
 }
 
 bool CountModel::semaphore_read(const TraceLine &line, long long at, std::string *err) {
+    (void)at; // the window ends with this line, whatever its number
     const int p = line.person(), i = line.terminal();
     const bool get = line.kind == LineKind::Get;
     const long long slots = params_.slots, val = line.sem_value();
@@ -462,8 +406,8 @@ bool CountModel::semaphore_read(const TraceLine &line, long long at, std::string
     Range counts{};
     int most_busy = 0;
     const long long from = people_[p].window_start;
-    if (t_at_line.lo <= t_at_line.hi &&
-        window(i, from, at, counts, most_busy, Range{0, 0}, &t_at_line)) {
+    if (t_at_line.lo <= t_at_line.hi) {
+        window(i, from, counts, most_busy, Range{0, 0}, &t_at_line);
         // Free slots are at most S minus the bikes parked, and fall short of
         // it only by the claims in flight: returns claimed but not yet
         // parked, takes done but not yet posted, and one by the truck.
@@ -516,6 +460,7 @@ void CountModel::announced(const TraceLine &line, long long at) {
 }
 
 bool CountModel::stuck(const TraceLine &line, long long at, std::string *err) {
+    (void)at; // the window ends with this line, whatever its number
     const int p = line.person(), i = line.terminal();
     const Person &who = people_[p];
     const Terminal &s = terminals_[i];
@@ -534,8 +479,7 @@ bool CountModel::stuck(const TraceLine &line, long long at, std::string *err) {
     Range counts{};
     int most_busy = 0;
     const Range own = empty ? Range{1, 0} : Range{0, -1};
-    if (!window(i, who.announced_at, at, counts, most_busy, own))
-        return true;
+    window(i, who.announced_at, counts, most_busy, own);
     const std::string since =
         message("since the person's ", empty ? "(GET)" : "(PUT)", " line (line ", who.announced_at,
                 ") terminal ", i, " held ", count_range(counts.lo, counts.hi, "bike", "bikes"));
@@ -675,6 +619,7 @@ bool CountModel::truck_visit(const TraceLine &line, long long at, std::string *e
 }
 
 bool CountModel::truck_stopped(const TraceLine &line, long long at, std::string *err) {
+    (void)at; // the window ends with this line, whatever its number
     const int i = line.terminal();
     const bool adds = line.kind == LineKind::TruckAdd;
     const long long c = line.bikes(), left = line.left(), slots = params_.slots;
@@ -688,7 +633,8 @@ bool CountModel::truck_stopped(const TraceLine &line, long long at, std::string 
         return true;
     Range counts{};
     int most_busy = 0;
-    if (!window(i, last_truck_line_, at, counts, most_busy) || most_busy > 0)
+    window(i, last_truck_line_, counts, most_busy);
+    if (most_busy > 0)
         return true;
     return broken(err,
                   message(describe(line), " and stops with ", c, c == 1 ? " bike" : " bikes",

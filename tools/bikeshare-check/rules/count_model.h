@@ -35,6 +35,7 @@
 #pragma once
 
 #include "check_params.h"
+#include "suffix_extremes.h"
 #include "terminal_ledger.h"
 #include "terminal_marks.h"
 #include "trace_line.h"
@@ -120,19 +121,17 @@ class CountModel {
         long long epoch = -1;
         bool low = false, two = false, two_after_low = false;
 
-        // Counts over recent lines: the range since the last change, the
-        // one before it, and per block of lines the extremes.
-        long long changed_at = 0, prev_changed_at = 0;
-        Range prev{0, 0};
-        int prev_busy = 0;
-        long long block = -1;
-        Range cur_block{0, 0}, prev_block{0, 0};
-        int cur_block_busy = 0, prev_block_busy = 0;
-        bool prev_block_valid = false;
+        // The counts and the persons pending over the stretches between
+        // changes, each kept by the line that ended it: lowest counts
+        // (negated), highest counts and most persons since any line.
+        SuffixMax lowest, highest, most_busy;
 
         // Lines showing as many persons waiting as could be; each one counts
         // every person there whose move is not done.
         long long saturated = 0, last_saturated = 0;
+
+        // The latest line that changed the terminal's counts, for messages.
+        long long changed_at = 0;
     };
     struct Person {
         long long window_start = 0; // its previous line
@@ -164,13 +163,13 @@ class CountModel {
     // count that makes it act, at some moment since its last line.
     bool threshold_since_last_line(int i, bool adds) const;
     // The range of true counts at i over the moments since line `from`,
-    // and the most persons pending there meanwhile; false when the history
-    // kept no longer reaches back that far. `own` shifts the counts for a
+    // and the most persons pending there meanwhile (a range that holds
+    // them, exactly them while few changes at i came since). `own` shifts the counts for a
     // pending move known not to be done in the whole window.
     // `truck_at_end`, when given, bounds the truck's unreported moves at the
     // line ending the window; they only grow within a visit.
-    bool window(int i, long long from, long long now, Range &counts, int &most_busy,
-                Range own = {0, 0}, const Range *truck_at_end = nullptr);
+    void window(int i, long long from, Range &counts, int &most_busy, Range own = {0, 0},
+                const Range *truck_at_end = nullptr);
 
     bool normalize(int i, long long at, const TraceLine &cause, std::string *err);
     void oblige(int i, bool adds, long long min, long long at, const TraceLine &shown);
@@ -184,7 +183,6 @@ class CountModel {
     // negative) and, if `in_window`, in the window since the truck's last
     // line.
     void note_range(Terminal &s, Range r, long long moment, bool in_window) const;
-    void fold(Terminal &s, Range r, int busy_now);
     // What the trace knows at i, for messages, in the trace's terms: the
     // count the reported moves leave, the persons whose moves may or may
     // not be done (with their lines), and, if `with_truck`, what the
