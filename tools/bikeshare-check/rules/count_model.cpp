@@ -480,23 +480,27 @@ bool CountModel::stuck(const TraceLine &line, long long at, std::string *err) {
     int most_busy = 0;
     const Range own = empty ? Range{1, 0} : Range{0, -1};
     window(i, who.announced_at, counts, most_busy, own);
-    const std::string since =
-        message("since the person's ", empty ? "(GET)" : "(PUT)", " line (line ", who.announced_at,
-                ") terminal ", i, " held ", count_range(counts.lo, counts.hi, "bike", "bikes"));
+    // Built only for a verdict: STUCK lines are common.
+    auto since = [&] {
+        return message("since the person's ", empty ? "(GET)" : "(PUT)", " line (line ",
+                       who.announced_at, ") terminal ", i, " held ",
+                       count_range(counts.lo, counts.hi, "bike", "bikes"));
+    };
     if (empty && counts.lo > 0)
         return broken(err, message("person ", p, " is STUCK at terminal ", i,
                                    ": rack empty, but a run prints that only after reading 0 bikes "
                                    "there, and ",
-                                   since));
+                                   since()));
     if (!empty && counts.hi < params_.slots)
-        return broken(err, message("person ", p, " is STUCK at terminal ", i,
-                                   ": rack full, but a run prints that only after reading ",
-                                   bikes(params_.slots), " there (every slot taken), and ", since));
+        return broken(err,
+                      message("person ", p, " is STUCK at terminal ", i,
+                              ": rack full, but a run prints that only after reading ",
+                              bikes(params_.slots), " there (every slot taken), and ", since()));
     if (line.bikes() < counts.lo || line.bikes() > counts.hi)
         return broken(err, message("person ", p, " is STUCK at terminal ", i, " with ",
                                    bikes(line.bikes()), ", but a run could show ",
                                    count_range(counts.lo, counts.hi, "bike", "bikes"),
-                                   " there: ", since));
+                                   " there: ", since()));
     return true;
 }
 
