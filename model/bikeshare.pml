@@ -75,12 +75,37 @@
 #if S < 2
 #error "S must be at least 2: the bike semaphores start at S - 2"
 #endif
-#if P < 1 || P > 4
-#error "P must be 1 to 4: the barrier counts P persons, and persons_progress names 4"
+#if P < 0 || P > 4 || (P == 0 && !defined(TRACE))
+#error "P must be 1 to 4 (0 to 4 with TRACE): the barrier counts P persons, and persons_progress names 4"
 #endif
 
 #define NBTERMINALS (N + 1)
 #define TOTAL_BIKES (N * (S - 2) + 2)
+
+/* The trace (trace.pml): with -DTRACE the model prints every line the
+ * program prints, and narrates its steps with a sentence each ("W ...").
+ * Without TRACE these macros leave the model exactly as it is without them.
+ *   SAYING(stmt, ...)  stmt, narrated in the same step
+ *   SAY(...)           appended to the statements of a step: its sentence
+ *   TESTS(cond, ...)   an unlocked test that holds, as an option's guard
+ *   FAILS(cond, ...)   the same test failing: the option's else
+ *   TRACED(...)        a step only the traced model has
+ * ME is the running person's number: init is pid 0, Invariants 1, Truck 2,
+ * and person k is started as pid 3 + k. */
+#ifdef TRACE
+#define SAYING(stmt, ...) d_step { stmt; printf(__VA_ARGS__) }
+#define SAY(...) ; printf(__VA_ARGS__)
+#define TESTS(cond, ...) d_step { (cond) -> printf(__VA_ARGS__) }
+#define FAILS(cond, ...) d_step { !(cond) -> printf(__VA_ARGS__) }
+#define TRACED(...) __VA_ARGS__
+#define ME (_pid - 3)
+#else
+#define SAYING(stmt, ...) stmt
+#define SAY(...)
+#define TESTS(cond, ...) (cond)
+#define FAILS(cond, ...) else
+#define TRACED(...)
+#endif
 
 /* station_state.h: struct city */
 typedef city {
@@ -110,6 +135,7 @@ byte riding;
 bool truck_ended;
 byte persons_ended;
 
+#if !defined(TRACE) || defined(JUDGE_UNREDUCED)
 inline lock(k) {
     atomic { !mutex[k] -> mutex[k] = true }
 }
@@ -117,15 +143,28 @@ inline lock(k) {
 inline unlock(k) {
     mutex[k] = false
 }
+#else
+/* In the traced model every section between lock(k) and unlock(k) is one
+ * step (the count changes, or the line's counts and place), so it is
+ * already exclusive, and the lock's own steps are left out: any run of the
+ * model with them prints what some run without them prints, and the other
+ * way round (trace.pml says why; -DJUDGE_UNREDUCED keeps them). */
+#define lock(k)
+#define unlock(k)
+#endif
 
 /* bike_moves.cpp: sem_wait_retrying(&sem_BikeFree[k]), the claim of a bike. */
 inline claim_bike_wait(k) {
-    atomic { sem_BikeFree[k] > 0 -> sem_BikeFree[k]--; claim_bike[k]++ }
+    atomic { sem_BikeFree[k] > 0 -> sem_BikeFree[k]--; claim_bike[k]++
+             SAY("W person %d claims a bike at terminal %d (sem_BikeFree[%d] now %d)\n",
+                 ME, k, k, sem_BikeFree[k]) }
 }
 
 /* bike_moves.cpp: sem_wait_retrying(&sem_FreeSlot[k]), the claim of a slot. */
 inline claim_slot_wait(k) {
-    atomic { sem_FreeSlot[k] > 0 -> sem_FreeSlot[k]--; claim_slot[k]++ }
+    atomic { sem_FreeSlot[k] > 0 -> sem_FreeSlot[k]--; claim_slot[k]++
+             SAY("W person %d claims a slot at terminal %d (sem_FreeSlot[%d] now %d)\n",
+                 ME, k, k, sem_FreeSlot[k]) }
 }
 
 /* bike_moves.cpp: complete_put's sem_post(&sem_BikeFree[k]), the post a
@@ -169,6 +208,10 @@ inline post_slot(k) {
 
 #define INVARIANT (CONSERVED && IN_RANGE && FINISH_ORDER)
 
+#ifdef TRACE
+#include "trace.pml"
+#endif
+
 /*
  * persons.cpp: Persons(), one person thread. `i` is hab->i_terminals and
  * `trips` hab->nb_travels.
@@ -177,17 +220,26 @@ proctype Person(byte i)
 {
     byte j;
     byte trips;
+#ifdef TRACE
+    byte val;   /* take_bike(), return_bike(): the semaphore value for the line */
+    byte seen;  /* the STUCK line's count */
+#endif
 
     do
     :: trips < T ->
         /* take_bike(): the "(GET)" line, printed under mutex[i]. The
          * sem_getvalue before it and the STUCK test after it are unlocked
          * reads that only choose what is printed. */
+        TRACED(read_free_slots(i));
         lock(i);
+        TRACED(line_get(i));
         unlock(i);
+        TRACED(stuck_if_empty(i));
         /* take_bike(): announce_waiting(i) */
         lock(i);
-        terminals[i].nb_P_waiting++;
+        SAYING(terminals[i].nb_P_waiting++,
+               "W person %d counts itself waiting at terminal %d (%d waiting)\n",
+               ME, i, terminals[i].nb_P_waiting);
         unlock(i);
         /* take_bike(): sem_wait_retrying(&sem_BikeFree[i]) */
         claim_bike_wait(i);
@@ -199,12 +251,19 @@ proctype Person(byte i)
             claim_bike[i]--;
             due_slot[i]++;
             riding++
+            SAY("W person %d takes its bike at terminal %d (%d bikes, %d waiting)\n",
+                ME, i, terminals[i].nb_bikesParked, terminals[i].nb_P_waiting)
         }
         unlock(i);
         post_slot(i);
+        TRACED(line_by_bike(i));
         /* person_trip(): draw_destination(), every street terminal but i:
          * draw one of the N - 1 others and skip over i. The ride's usleep
-         * has no step. */
+         * has no step. The judge draws the terminal of the person's next
+         * line (trace.pml). */
+#if defined(JUDGE) && !defined(JUDGE_UNREDUCED)
+        destination_of_next_line(i, j);
+#else
         atomic {
             j = 1;
             do
@@ -216,14 +275,20 @@ proctype Person(byte i)
             :: else -> skip
             fi
         }
+#endif
         /* return_bike(): the "(PUT)" line under mutex[j]; the
          * sem_getvalue before it and the STUCK test after it only choose
          * what is printed. */
+        TRACED(read_free_bikes(j));
         lock(j);
+        TRACED(line_put(j));
         unlock(j);
+        TRACED(stuck_if_full(j));
         /* return_bike(): announce_waiting(j) */
         lock(j);
-        terminals[j].nb_P_waiting++;
+        SAYING(terminals[j].nb_P_waiting++,
+               "W person %d counts itself waiting at terminal %d (%d waiting)\n",
+               ME, j, terminals[j].nb_P_waiting);
         unlock(j);
         /* return_bike(): sem_wait_retrying(&sem_FreeSlot[j]) */
         claim_slot_wait(j);
@@ -235,15 +300,19 @@ proctype Person(byte i)
             claim_slot[j]--;
             due_bike[j]++;
             riding--
+            SAY("W person %d parks its bike at terminal %d (%d bikes, %d waiting)\n",
+                ME, j, terminals[j].nb_bikesParked, terminals[j].nb_P_waiting)
         }
         unlock(j);
         post_bike(j);
+        TRACED(line_by_foot(j));
         /* person_trip(): the walk's usleep has no step; then i_terminals = j
          * and nb_travels++ (the person's own record). */
         d_step { i = j; j = 0; trips++ }
     :: else -> break
     od;
     /* Persons(): the stop line, then personsFinished.fetch_add(1) */
+    TRACED(line_stops());
     personsFinished++;
     /* Persons(): meeting_barrier_wait(&b) for P persons */
     at_barrier++;
@@ -256,18 +325,30 @@ proctype Person(byte i)
  */
 inline truck_visit(i) {
     if
-    :: terminals[i].nb_bikesParked >= S - 1 && n_bike <= 3 ->
+    :: TESTS(terminals[i].nb_bikesParked >= S - 1 && n_bike <= 3,
+             "W truck reads %d bikes at terminal %d, %d on board: it removes\n",
+             terminals[i].nb_bikesParked, i, n_bike) ->
         do
-        :: terminals[i].nb_bikesParked >= S - 1 && n_bike <= 3 ->
+        :: TESTS(terminals[i].nb_bikesParked >= S - 1 && n_bike <= 3,
+                 "W truck reads %d bikes at terminal %d, %d on board: it tries for a bike\n",
+                 terminals[i].nb_bikesParked, i, n_bike) ->
 #ifdef BLOCKING_TRUCK
             /* counter-model: sem_wait instead of sem_try */
             claim_bike_wait(i);
 #else
             /* sem_try(&sem_BikeFree[i]): a claim, or a failed try that
-             * ends the loop */
+             * ends the loop. The traced model's lines say the same and
+             * narrate it; check.sh plants a fault in the plain one. */
             if
+#ifdef TRACE
+            :: atomic { sem_BikeFree[i] > 0 -> sem_BikeFree[i]--; claim_bike[i]++;
+                        printf("W truck claims a bike at terminal %d (sem_BikeFree[%d] now %d)\n",
+                               i, i, sem_BikeFree[i]) }
+            :: FAILS(sem_BikeFree[i] > 0, "W truck's try on sem_BikeFree[%d] fails\n", i) -> break
+#else
             :: atomic { sem_BikeFree[i] > 0 -> sem_BikeFree[i]--; claim_bike[i]++ }
             :: else -> break
+#endif
             fi;
 #endif
             /* n_bike++ then complete_take(i, 0) */
@@ -277,26 +358,48 @@ inline truck_visit(i) {
                 terminals[i].nb_bikesParked--;
                 claim_bike[i]--;
                 due_slot[i]++
+                SAY("W truck takes a bike at terminal %d (%d bikes, %d on board)\n",
+                    i, terminals[i].nb_bikesParked, n_bike)
             }
             unlock(i);
             post_slot(i)
-        :: else -> break
+        :: FAILS(terminals[i].nb_bikesParked >= S - 1 && n_bike <= 3,
+                 "W truck reads %d bikes at terminal %d, %d on board: it stops removing\n",
+                 terminals[i].nb_bikesParked, i, n_bike) -> break
         od;
         /* print_truck_line("truck removes", ...) under mutex[i] */
         lock(i);
+        TRACED(line_removes(i));
         unlock(i)
-    :: else ->
+    :: FAILS(terminals[i].nb_bikesParked >= S - 1 && n_bike <= 3,
+             "W truck reads %d bikes at terminal %d, %d on board: no removal\n",
+             terminals[i].nb_bikesParked, i, n_bike) ->
         if
+#ifdef TRACE
+        :: TESTS(terminals[i].nb_bikesParked <= 1 && n_bike > 0,
+                 "W truck reads %d bikes at terminal %d, %d on board: it adds\n",
+                 terminals[i].nb_bikesParked, i, n_bike) ->
+#else
         :: terminals[i].nb_bikesParked <= 1 && n_bike > 0 ->
+#endif
             do
-            :: terminals[i].nb_bikesParked <= 1 && n_bike > 0 ->
+            :: TESTS(terminals[i].nb_bikesParked <= 1 && n_bike > 0,
+                     "W truck reads %d bikes at terminal %d, %d on board: it tries for a slot\n",
+                     terminals[i].nb_bikesParked, i, n_bike) ->
 #ifdef BLOCKING_TRUCK
                 claim_slot_wait(i);
 #else
                 /* sem_try(&sem_FreeSlot[i]) */
                 if
+#ifdef TRACE
+                :: atomic { sem_FreeSlot[i] > 0 -> sem_FreeSlot[i]--; claim_slot[i]++;
+                            printf("W truck claims a slot at terminal %d (sem_FreeSlot[%d] now %d)\n",
+                                   i, i, sem_FreeSlot[i]) }
+                :: FAILS(sem_FreeSlot[i] > 0, "W truck's try on sem_FreeSlot[%d] fails\n", i) -> break
+#else
                 :: atomic { sem_FreeSlot[i] > 0 -> sem_FreeSlot[i]--; claim_slot[i]++ }
                 :: else -> break
+#endif
                 fi;
 #endif
                 /* n_bike-- then complete_put(i, 0) */
@@ -306,15 +409,22 @@ inline truck_visit(i) {
                     terminals[i].nb_bikesParked++;
                     claim_slot[i]--;
                     due_bike[i]++
+                    SAY("W truck parks a bike at terminal %d (%d bikes, %d on board)\n",
+                        i, terminals[i].nb_bikesParked, n_bike)
                 }
                 unlock(i);
                 post_bike(i)
-            :: else -> break
+            :: FAILS(terminals[i].nb_bikesParked <= 1 && n_bike > 0,
+                     "W truck reads %d bikes at terminal %d, %d on board: it stops adding\n",
+                     terminals[i].nb_bikesParked, i, n_bike) -> break
             od;
             /* print_truck_line("truck adds", ...) under mutex[i] */
             lock(i);
+            TRACED(line_adds(i));
             unlock(i)
-        :: else -> skip
+        :: FAILS(terminals[i].nb_bikesParked <= 1 && n_bike > 0,
+                 "W truck reads %d bikes at terminal %d, %d on board: nothing to do\n",
+                 terminals[i].nb_bikesParked, i, n_bike) -> skip
         fi
     fi
 }
@@ -323,9 +433,13 @@ inline truck_visit(i) {
 proctype Truck()
 {
     byte i;
+#ifdef TRACE
+    byte tmp_nbBikes = 2;   /* trucks.cpp: the load when the visit began */
+#endif
 
     do
-    :: personsFinished < P ->
+    :: TESTS(personsFinished < P, "W truck reads personsFinished = %d: it tours\n",
+             personsFinished) ->
         /* truck_tour(): terminals 1..N in order */
         i = 1;
         do
@@ -354,11 +468,15 @@ proctype Truck()
                 od
             :: else -> skip
             fi
-        }
+        };
+        TRACED(line_depot())
         /* trucks(): the pause's usleep has no step */
-    :: else -> break
+    :: FAILS(personsFinished < P,
+             "W truck reads personsFinished = %d: every person has finished\n",
+             personsFinished) -> break
     od;
     /* "TRUCK end loop", and the thread returns */
+    TRACED(line_end());
     truck_ended = true
 }
 
@@ -385,7 +503,8 @@ init
         }
         terminals[0].nb_bikesParked = 0;
         n_bike = 2;
-        k = 0
+        k = 0;
+        TRACED(LOAD_TRACE)
     }
     run Invariants();
     /* pthread_create for the truck, before any person record is filled */
@@ -393,20 +512,32 @@ init
     /* fill_person() draws each start terminal, then pthread_create */
     for (k : 0 .. P - 1) {
         atomic {
+#if defined(JUDGE) && !defined(JUDGE_UNREDUCED)
+            /* the terminal of the person's first line (trace.pml) */
+            start_of_first_line(k, start);
+#else
             start = 1;
             do
             :: start < N -> start++
             :: break
             od;
+#endif
             run Person(start);
+            TRACED(printf("W the driver starts person %d at terminal %d\n", k, start));
             start = 0
         }
     }
     /* the joins: the truck first, then every person */
     truck_ended;
     persons_ended == P;
-    /* print_report(): the report's total, and no bike left in a hand */
+    /* print_report(): its lines, the report's total, and no bike left in a
+     * hand */
+    TRACED(report());
     assert(PARKED_IN_TOWN + terminals[0].nb_bikesParked + n_bike == TOTAL_BIKES && riding == 0)
+#ifdef JUDGE
+    /* The whole trace printed: the judge's witness ends here. */
+    ; assert(tr_next != tr_lines)
+#endif
 }
 
 /* The truck always ends once every person has finished. */

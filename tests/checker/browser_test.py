@@ -2,12 +2,15 @@
 """The report page of bikeshare-check --html, loaded in headless Chromium.
 
 Pages from real runs of the simulator (a row per terminal, and terminals
-folded into groups) and from an invalid trace with hostile text in its
-faulty line. Each must load with no console message at all (the page has
-no script, so any message is an error or an injected script), its DOM must
-have one heatmap row per terminal or per labelled group and, for the
-invalid trace, the fault marked on every chart; a screenshot of each must
-show the charts, not a blank window.
+folded into groups) and from an invalid trace: a real run's trace with one
+line changed to hostile text. Each must load with no console message at all
+(the page has no script, so any message is an error or an injected script).
+Its DOM must have one heatmap row per terminal or per labelled group, a
+summary table folded the same way, an x axis from line 1, the heading of
+the heatmap's truck figures, and the truck's lines. For the invalid trace,
+the fault must be marked on every chart, inside the plot rather than on its
+right edge, with the lines around it shown as text and the trace's length
+told. A screenshot of each must show the charts, not a blank window.
 
 Standard library only. A missing browser is a failure, not a skip:
 tests/install-tools.sh installs it.
@@ -26,11 +29,13 @@ import zlib
 
 TIMEOUT = 90  # seconds for any one program
 
-# The heatmap's colours for an empty rack, the pale middle and a full rack.
+# The heatmap's colours for an empty rack, the middle and a full rack.
 PALETTE = {(0xA5, 0x00, 0x26), (0x36, 0x4B, 0x9A), (0xF6, 0x7E, 0x4B),
            (0xFA, 0x99, 0x59), (0xFD, 0xB3, 0x66), (0xFE, 0xDA, 0x8B),
-           (0xEA, 0xEB, 0xCC), (0xC2, 0xE4, 0xEF), (0x98, 0xCA, 0xE1),
+           (0xBB, 0xBB, 0xBB), (0xC2, 0xE4, 0xEF), (0x98, 0xCA, 0xE1),
            (0x83, 0xB8, 0xD7), (0x6E, 0xA6, 0xCD)}
+# The charts' plot ends this far from the left edge (chart_frame.h).
+PLOT_RIGHT = 104 + 960
 
 failures = []
 
@@ -142,7 +147,34 @@ def check_screenshot(chromium, page, name):
         fail(f"{name}: the heatmap's colours cover only {heat} pixels")
 
 
-def check_page(chromium, page, name, terminals, fault_line=None):
+def check_moves_axis(dom, name):
+    """The truck's moves, onto it above zero and off it below, share one
+    scale and one step of ticks: a side too short for a step may carry
+    only its own top value."""
+    group = re.search(r'<g class="truck-moves">(.*?)</g>', dom, re.S)
+    labels = re.findall(r'<text x="[\d.]+" y="([\d.]+)" text-anchor="end">(\d+)</text>',
+                        group.group(1)) if group else []
+    zero = [float(y) for y, v in labels if v == "0"]
+    if len(zero) != 1:
+        fail(f"{name}: the truck's moves have no single zero tick: {labels}")
+        return
+    sides = {-1: [], 1: []}
+    for y, v in labels:
+        if v != "0":
+            offset = float(y) - zero[0]
+            sides[1 if offset > 0 else -1].append((int(v), abs(offset)))
+    # Pixels per bike; label positions are rounded to a tenth of a pixel.
+    scales = [px / v for side in sides.values() for v, px in side]
+    if not sides[-1] or not sides[1] or max(scales) - min(scales) > 0.2:
+        fail(f"{name}: the truck's moves axis is not one scale both ways: {sides}")
+        return
+    up, down = sorted(v for v, _ in sides[-1]), sorted(v for v, _ in sides[1])
+    short, long_ = sorted((up, down), key=len)
+    if up[0] != down[0] and not (len(short) == 1 and short[0] < long_[0]):
+        fail(f"{name}: the truck's moves are ticked {up} onto and {down} off: two steps")
+
+
+def check_page(chromium, page, name, terminals, fault_line=None, trace_lines=None):
     status, dom, console = load(chromium, page)
     if status != 0 or "<svg" not in dom:
         fail(f"{name}: Chromium did not load the page (status {status})")
@@ -166,16 +198,45 @@ def check_page(chromium, page, name, terminals, fault_line=None):
         if f">{label}</text>" not in dom:
             fail(f"{name}: heatmap row {first}..{last} has no label {label}")
     print(f"{name}: {len(covered)} heatmap rows" + (" (grouped)" if grouped else ""))
-    marks = re.findall(r'<g class="fault-mark" data-line="(\d+)">', dom)
+    # The summary table has a row per heatmap row, labelled alike.
+    summary = re.search(r'<table class="summary">.*?<tbody>(.*?)</tbody>', dom, re.S)
+    labels = re.findall(r"<tr><td>([^<]*)</td>", summary.group(1)) if summary else []
+    want = [f"{a}-{b}" if a != b else str(a) for a, b in covered]
+    if labels != want:
+        fail(f"{name}: the summary's rows {labels[:4]}... do not fold like the heatmap {want[:4]}...")
+    # Every chart's axis starts at line 1, not 0.
+    for chart in ("heatmap", "truck", "persons"):
+        axis = re.search(r'<svg class="chart ' + chart + r'".*?<g class="x-axis">(.*?)</g>', dom,
+                         re.S)
+        ticks = re.findall(r'text-anchor="middle">([\d,]+)</text>', axis.group(1)) if axis else []
+        if not ticks or ticks[0] != "1":
+            fail(f"{name}: the {chart} chart's axis starts at {ticks[:1]}, not at line 1")
+    if ">bikes the truck</text>" not in dom:
+        fail(f"{name}: the heatmap's truck figures have no heading")
+    if '<g class="truck-rug">' not in dom or "tours of the truck" in dom:
+        fail(f"{name}: the truck chart does not show the truck's lines")
+    if "leaves no mark" not in dom:
+        fail(f"{name}: the page does not say that silent tours leave no mark")
+    check_moves_axis(dom, name)
+    marks = re.findall(r'<g class="fault-mark" data-line="(\d+)"><path[^>]* d="M([\d.]+) ', dom)
     if fault_line is None:
         if marks:
             fail(f"{name}: a valid trace's page marks a fault")
     else:
-        if len(marks) != 3 or any(int(m) != fault_line for m in marks):
+        if len(marks) != 3 or any(int(m) != fault_line for m, _ in marks):
             fail(f"{name}: fault marks {marks}, expected line {fault_line} on the 3 charts")
-        shown = re.search(r'<pre id="fault-text">(.*?)</pre>', dom, re.S)
+        if any(float(x) > PLOT_RIGHT - 60 for _, x in marks):
+            fail(f"{name}: the fault mark sits at the charts' right edge: {marks}")
+        shown = re.search(r'<code id="fault-text">(.*?)</code>', dom, re.S)
         if not shown or "&lt;script&gt;" not in shown.group(1):
             fail(f"{name}: the faulty line is not shown as text")
+        numbers = [int(n.replace(",", "")) for n in
+                   re.findall(r'<tr(?: class="fault")?><th scope="row">([\d,]+)</th>', dom)]
+        if numbers != list(range(fault_line - 4, fault_line + 5)):
+            fail(f"{name}: the lines shown around the fault are {numbers}")
+        told = f"The trace has {trace_lines:,} lines"
+        if told not in dom:
+            fail(f"{name}: the page does not say \"{told}\"")
     check_screenshot(chromium, page, name)
 
 
@@ -204,7 +265,7 @@ def main():
         if checked.returncode != 0:
             fail(f"{name}: the checker said {checked.stdout!r} {checked.stderr!r}")
             continue
-        pages.append((page, name, int(config[0]), None))
+        pages.append((page, name, int(config[0]), None, None))
 
         if config[0] == "6":
             # Line 150 replaced by text that would run if it were not escaped.
@@ -216,11 +277,11 @@ def main():
             if bad.returncode != 1 or not bad.stdout.startswith(b"line 150: "):
                 fail(f"invalid trace: status {bad.returncode}, said {bad.stdout!r}")
             else:
-                pages.append((bad_page, "invalid", 6, 150))
+                pages.append((bad_page, "invalid", 6, 150, len(lines) - 1))
 
-    for page, name, terminals, fault in pages:
-        check_page(chromium, page, name, terminals, fault)
-    if not any(name == "invalid" for _, name, _, _ in pages):
+    for page, name, terminals, fault, length in pages:
+        check_page(chromium, page, name, terminals, fault, length)
+    if not any(page[1] == "invalid" for page in pages):
         fail("no page of an invalid trace was made")
     if failures:
         print(f"{len(failures)} failures", file=sys.stderr)

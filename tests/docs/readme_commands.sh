@@ -11,10 +11,17 @@
 # "Manually-specified variables were not used" warning, which is what a
 # renamed -D option gives.
 #
-# The copy's build/ starts with GoogleTest and Google Benchmark hidden from
-# CMake, as on a machine with only a compiler and CMake. The first command
-# is then checked on the machine it promises to need, and the copy compiles
-# the two programs, not the whole test suite a second time.
+# The README's first command promises the two programs and nothing else,
+# on a machine with only a compiler and CMake. It runs as written, with
+# GoogleTest and Google Benchmark found where they are installed, and must
+# leave build/bin/ holding bikeshare and bikeshare-check alone. Its
+# configure step then runs again in build-bare/ with both libraries hidden
+# from CMake, and must succeed there too.
+#
+# Two rules hold for every line: a -j (or --parallel) gives its number,
+# since with Makefiles a bare -j starts every job at once; and a command
+# writes its files outside the source tree or to a path git ignores (a
+# build directory), never where `git status` would list them.
 #
 # DESTDIR points into the copy, so an install line writes there and not
 # under its --prefix.
@@ -24,8 +31,10 @@
 # no longer holds fails the test before anything runs, so that a changed
 # line is named again (or run) rather than silently left unchecked.
 #   suite_line     installs Debian packages, and runs the suite this test
-#                  belongs to: three full builds, and this test again. Each
-#                  script must exist, be executable and parse.
+#                  belongs to: four full builds, and this test again. Each
+#                  script must exist, be executable and parse. It must be
+#                  the README's second command, and .ci/run must hold it
+#                  as written, so that CI runs what the README tells.
 #   model_line     every SPIN search of the model, minutes of CPU. The
 #                  script must exist, be executable and parse.
 #   tsan_line,     a second full build, then for the first a ctest run
@@ -45,11 +54,11 @@ readme="$src/README.md"
 deadline=300
 
 suite_line='tests/install-tools.sh && tests/run_all.sh'
-tsan_line='cmake -S . -B build-tsan -DBIKESHARE_SANITIZE=thread && cmake --build build-tsan -j && (cd build-tsan && ctest -j)'
-bench_line='cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j --target checker_bench && build-release/bin/checker_bench'
-scale_line='cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j --target bikeshare sleep_floor scale_bench && build-release/bin/scale_bench --floor build-release/bin/sleep_floor --bikeshare build-release/bin/bikeshare'
+tsan_line='cmake -S . -B build-tsan -DBIKESHARE_SANITIZE=thread && cmake --build build-tsan -j 4 && (cd build-tsan && ctest -j 4)'
+bench_line='cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j 4 --target checker_bench && build-release/bin/checker_bench'
+scale_line='cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j 4 --target bikeshare sleep_floor scale_bench && build-release/bin/scale_bench --floor build-release/bin/sleep_floor --bikeshare build-release/bin/bikeshare'
 model_line='model/check.sh'
-bigtrace_line='build-release/bin/checker_bench --write-trace big.trace && time build-release/bin/bikeshare-check 10 100 2500 10 big.trace'
+bigtrace_line='build-release/bin/checker_bench --write-trace build-release/big.trace && time build-release/bin/bikeshare-check 10 100 2500 10 build-release/big.trace'
 
 # A README command that runs the suite would start this test again.
 if [ -n "${BIKESHARE_README_COMMANDS:-}" ]; then
@@ -98,15 +107,25 @@ fi
 for named in "$suite_line" "$model_line" "$tsan_line" "$bench_line" "$scale_line" "$bigtrace_line"; do
     grep -qxF -- "$named" "$commands" || fail "this test names a line the README no longer shows: $named"
 done
+# The README's second command is the suite, and CI runs that same line, so
+# what a user is told to run is what CI proves.
+[ "$(sed -n 2p "$commands")" = "$suite_line" ] ||
+    fail "the README's second command must be the test suite's: $suite_line"
+grep -qxF -- "$suite_line" "$src/.ci/run" ||
+    fail ".ci/run must run the README's test command as written: $suite_line"
+# A -j or --parallel followed by anything but its number (or a shell
+# expansion that gives one).
+if grep -nE -- '(^|[ (])(-j|--parallel)($|[^ 0-9]| +[^ 0-9"$])' "$commands" >"$work/bare"; then
+    sed 's/^/   /' "$work/bare"
+    fail "give -j its number: with Makefiles a bare -j starts every job at once"
+fi
 # Stop before running anything: the changed line may be an expensive one.
 [ "$status" -eq 0 ] || exit 1
 
 (cd "$src" && tar --exclude=./.git --exclude='./build*' -cf - .) | tar -C "$tree" -xf - ||
     { fail "cannot copy $src"; exit 1; }
-mkdir "$tree/build" && cat >"$tree/build/CMakeCache.txt" <<'EOF'
-CMAKE_DISABLE_FIND_PACKAGE_GTest:BOOL=ON
-CMAKE_DISABLE_FIND_PACKAGE_benchmark:BOOL=ON
-EOF
+# Files older than this were copied; newer ones were written by a command.
+touch "$work/copied"
 
 # Runs one command in the copy; prints its output and fails when it does.
 run() {
@@ -153,6 +172,29 @@ script_ready() {
     done
 }
 
+# After the README's first command: it built the two programs and nothing
+# else, and its configure step needs neither GoogleTest nor Benchmark.
+first_command_built() {
+    if grep -q "GoogleTest not found" "$work/out"; then
+        echo "   GoogleTest not found: that nothing else is built shows nothing here"
+    fi
+    built=$(cd "$tree/build/bin" 2>/dev/null && ls | sort | tr '\n' ' ')
+    if [ "$built" = "bikeshare bikeshare-check " ]; then
+        echo "   build/bin/ holds bikeshare and bikeshare-check only"
+    else
+        fail "the first command must build bikeshare and bikeshare-check only; build/bin/ holds: $built"
+    fi
+    configure=${1%% && *}
+    case "$configure" in
+    "cmake -S . -B build"*)
+        run "$(printf '%s' "$configure" | sed 's/-B build/-B build-bare/') -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON" &&
+            echo "   configures with GoogleTest and Google Benchmark hidden"
+        ;;
+    *) fail "the first command must start by configuring build/ (cmake -S . -B build): $1" ;;
+    esac
+}
+
+first=1
 while IFS= read -r line; do
     case "$line" in
     "$suite_line")
@@ -183,17 +225,27 @@ while IFS= read -r line; do
         if [ -x "$build/bin/checker_bench" ]; then
             rm -rf "$tree/build-release" && ln -s "$build" "$tree/build-release" &&
                 run "$line" && echo "   run with build-release/ standing for $build"
-            rm -f "$tree/build-release" "$tree/big.trace"
+            rm -f "$tree/build-release/big.trace" "$tree/build-release"
         else
             echo "== $line"
             echo "   the build under test has no benchmarks: not run"
         fi
         ;;
     *)
-        run "$line"
+        if run "$line" && [ "$first" -eq 1 ]; then
+            first_command_built "$line"
+        fi
         ;;
     esac
+    first=0
 done <"$commands"
+
+# What the commands wrote outside the build directories, which git ignores.
+written=$(cd "$tree" && find . -path './build*' -prune -o -newer "$work/copied" ! -type d -print)
+if [ -n "$written" ]; then
+    printf '   %s\n' $written
+    fail "the commands wrote into the source tree, where git would list it; write under /tmp or a build directory"
+fi
 
 [ "$status" -eq 0 ] && echo "== every README command ran or was checked as above"
 exit $status

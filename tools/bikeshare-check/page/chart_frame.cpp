@@ -41,6 +41,20 @@ std::vector<long long> round_ticks(long long max, int target) {
     return ticks;
 }
 
+TwoWayTicks two_way_ticks(long long up, long long down, int target) {
+    const std::vector<long long> longer = round_ticks(std::max(up, down), target);
+    const long long step = longer.size() > 1 ? longer[1] : 1;
+    auto side = [step](long long max) {
+        std::vector<long long> ticks;
+        for (long long t = step; t <= max; t += step)
+            ticks.push_back(t);
+        if (ticks.empty() && max > 0)
+            ticks.push_back(max);
+        return ticks;
+    };
+    return {side(up), side(down)};
+}
+
 std::string LineAxis::svg(double y) const {
     std::string out = "<g class=\"x-axis\">";
     out += "<path stroke=\"#333\" fill=\"none\" d=\"M" + decimal(kLeft) + " " + decimal(y) + "H" +

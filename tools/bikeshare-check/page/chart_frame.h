@@ -58,6 +58,15 @@ class LineAxis {
 // from 0 to `max`.
 std::vector<long long> round_ticks(long long max, int target);
 
+// Ticks above 0 for a chart drawn both ways from zero, up to `up` on one
+// side and `down` on the other, at one step so that equal gaps mean equal
+// values on both: the step that gives the longer side about `target` ticks.
+// A side too short for a step gets its own top value as its only tick.
+struct TwoWayTicks {
+    std::vector<long long> up, down;
+};
+TwoWayTicks two_way_ticks(long long up, long long down, int target);
+
 // A dashed vertical line at line `line`, from `top` to `bottom`, with its
 // label above it; class "fault-mark" so that a reader (or a test) finds it.
 std::string fault_mark_svg(const LineAxis &axis, long long line, double top, double bottom);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tracecheck {
@@ -117,19 +118,14 @@ std::string moves_svg(const RunRecorder &run, const LineAxis &axis, double top, 
     const double zero = top + per_bike * static_cast<double>(up_max);
 
     std::string out = "<g class=\"truck-moves\">";
-    for (long long t : round_ticks(up_max, 2)) {
-        const double y = zero - per_bike * static_cast<double>(t);
-        if (t > 0)
+    out += text(LineAxis::kLeft - 6, zero + 4, "0", " text-anchor=\"end\"");
+    const TwoWayTicks ticks = two_way_ticks(up_max, down_max, 2);
+    for (const auto &[side, values] : {std::pair{-1, &ticks.up}, std::pair{1, &ticks.down}})
+        for (long long t : *values) {
+            const double y = zero + side * per_bike * static_cast<double>(t);
             out += hline(LineAxis::kLeft, LineAxis::kLeft + LineAxis::kPlot, y, "#e2e2e2");
-        out += text(LineAxis::kLeft - 6, y + 4, grouped(t), " text-anchor=\"end\"");
-    }
-    for (long long t : round_ticks(down_max, 2)) {
-        if (t == 0)
-            continue;
-        const double y = zero + per_bike * static_cast<double>(t);
-        out += hline(LineAxis::kLeft, LineAxis::kLeft + LineAxis::kPlot, y, "#e2e2e2");
-        out += text(LineAxis::kLeft - 6, y + 4, grouped(t), " text-anchor=\"end\"");
-    }
+            out += text(LineAxis::kLeft - 6, y + 4, grouped(t), " text-anchor=\"end\"");
+        }
     out +=
         text(LineAxis::kLeft - 30, zero - 4, "onto \u2191", " text-anchor=\"end\" class=\"small\"");
     out +=
@@ -195,6 +191,14 @@ std::string truck_legend_svg(double y) {
         out += text(x + item.w + 5, y + 11, item.label);
         x += item.w + 22 + 6.6 * static_cast<double>(std::string(item.label).size());
     }
+    // How the two lower panels draw a column of many lines.
+    const double y2 = y + 22;
+    out += "<rect x=\"" + decimal(LineAxis::kLeft) + "\" y=\"" + decimal(y2) +
+           "\" width=\"14\" height=\"14\" fill=\"#1F4E79\" fill-opacity=\"0.3\"/>";
+    out += hline(LineAxis::kLeft, LineAxis::kLeft + 14, y2 + 9, "#1F4E79");
+    out += text(LineAxis::kLeft + 19, y2 + 11,
+                "bikes on the truck and in the depot: a column's last value as a line, its "
+                "lowest to highest as a pale band");
     return out + "</g>";
 }
 
@@ -209,7 +213,7 @@ std::string truck_svg(const RunRecorder &run, const LineAxis &axis, const FaultM
     const Panel depot_panel{load_panel.top + load_panel.height + 34, 64, highest(depot, 1)};
     const double bottom = depot_panel.top + depot_panel.height;
     const double legend_y = bottom + 50;
-    const double height = legend_y + 26;
+    const double height = legend_y + 48;
 
     std::string out =
         svg_open("truck", "truck", height, "The truck: what its lines moved, its load, the depot",

@@ -1,0 +1,40 @@
+#!/bin/bash
+# Usage: model_traces.sh MODEL_DIR COUNT [SEED [JOBS]]
+#
+# Writes COUNT traces of random runs of the model for each network of
+# networks.txt (MODEL_DIR/random-traces.sh, seeded by SEED, default 1) and
+# fails unless the judge (MODEL_DIR/judge.sh) finds every one of them
+# possible: the model prints them, so a judge that rejects one is wrong, or
+# the traced model and the judge's search do not agree. JOBS traces are
+# judged at once (default 2). Status 77 (a skip for CTest) when spin or gcc
+# is missing.
+set -eu
+
+model=$1
+count=$2
+seed=${3:-1}
+jobs=${4:-2}
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in spin gcc; do
+    command -v "$tool" >/dev/null 2>&1 || {
+        echo "model_traces.sh: skipped: '$tool' is not installed, so the judge cannot run;" \
+            "tests/install-tools.sh installs it (Debian package $tool)" >&2
+        exit 77
+    }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/bikeshare-model-traces.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+while read -r n p t s; do
+    case $n in '' | '#'*) continue ;; esac
+    name=$n-$p-$t-$s
+    timeout 300 "$model/random-traces.sh" -j "$jobs" "$n" "$p" "$t" "$s" "$count" "$work/$name" "$seed"
+    for ((k = 1; k <= count; k++)); do
+        echo "$name/trace-$k.txt $n $p $t $s possible" >>"$work/verdicts.txt"
+    done
+done <"$here/networks.txt"
+if ! "$here/verdicts.sh" -j "$jobs" "$model/judge.sh" "$work/verdicts.txt"; then
+    echo "model_traces.sh: the traces come again with the same SEED ($seed):" \
+        "$model/random-traces.sh N P T S $count DIR $seed" >&2
+    exit 1
+fi
