@@ -4,14 +4,15 @@
 // Contract. push(end, v) records a value that held until line `end`; ends
 // come in order, never decreasing. since(from) returns a value at least as
 // large as every value pushed with an end after `from` (or `none` if there is
-// none); it returns exactly their largest while no more than kEntries of them
-// are past it, which is the common case: a value is dropped as soon as a later
-// one is as large, so the entries kept are the distinct suffix maxima,
-// largest first. When the entries are full, the two oldest merge into one
-// that keeps the larger value and the later end: a query from between their
-// ends then gets a larger value than the true one, never a smaller one. So
-// a rule that rejects a count above since(from) rejects only counts no
-// moment of the window held. shift(d) adds d to every value kept.
+// none). A value is dropped as soon as a later one is as large, so the
+// entries kept are the distinct suffix maxima, largest and oldest first, and
+// the first one that ended after `from` is the answer. When the entries are
+// full, the two oldest merge into one that keeps the larger value and the
+// later end. The answer stays exact unless such a merge joined an entry that
+// ended by `from` with one that ended after it; then it is larger than the
+// true one, never smaller. So a rule that rejects a count above since(from)
+// rejects only counts no moment of the window held. shift(d) adds d to every
+// value kept.
 #pragma once
 
 namespace tracecheck {
