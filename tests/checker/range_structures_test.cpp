@@ -30,10 +30,10 @@ long long true_max(const std::vector<Pushed> &all, long long from, long long non
     return best == LLONG_MIN ? none : best;
 }
 
-TEST(SuffixMax, NeverBelowTheWindowsLargestAndExactWithFewValuesAfterIt) {
+template <class Max> void never_below_and_exact_while_unmerged() {
     std::mt19937 rng(7);
     for (int round = 0; round < 2000; ++round) {
-        SuffixMax m;
+        Max m;
         std::vector<Pushed> all;
         long long end = 0;
         const int n = 1 + static_cast<int>(rng() % 12);
@@ -53,11 +53,17 @@ TEST(SuffixMax, NeverBelowTheWindowsLargestAndExactWithFewValuesAfterIt) {
             const long long got = m.since(from, -100), want = true_max(all, from, -100);
             ASSERT_GE(got, want) << "round " << round << " from " << from;
             // With no more values than entries nothing has merged yet.
-            if (n <= SuffixMax::kEntries) {
+            if (n <= Max::kEntries) {
                 ASSERT_EQ(got, want) << "round " << round << " from " << from;
             }
         }
     }
+}
+
+TEST(SuffixMax, NeverBelowTheWindowsLargestAndExactWhileNothingMerged) {
+    never_below_and_exact_while_unmerged<SuffixMax<2>>();
+    never_below_and_exact_while_unmerged<SuffixMax<3>>();
+    never_below_and_exact_while_unmerged<SuffixMax<4>>();
 }
 
 TEST(TerminalMarks, FindsTheNextMarkedTerminal) {

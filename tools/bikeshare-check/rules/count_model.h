@@ -124,7 +124,8 @@ class CountModel {
         // The counts and the persons pending over the stretches between
         // changes, each kept by the line that ended it: lowest counts
         // (negated), highest counts and most persons since any line.
-        SuffixMax lowest, highest, most_busy;
+        SuffixMax<3> lowest, highest;
+        SuffixMax<2> most_busy;
 
         // Lines showing as many persons waiting as could be; each one counts
         // every person there whose move is not done.

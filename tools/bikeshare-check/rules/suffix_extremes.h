@@ -12,47 +12,58 @@
 // ended by `from` with one that ended after it; then it is larger than the
 // true one, never smaller. So a rule that rejects a count above since(from)
 // rejects only counts no moment of the window held. shift(d) adds d to every
-// value kept.
+// value kept. Values are kept in 32 bits, clamped: callers clip counts to
+// 0..S, far inside that range, and a clamped value only widens what they
+// get. Kept small because every terminal has three of them.
 #pragma once
+
+#include <climits>
 
 namespace tracecheck {
 
-class SuffixMax {
+template <int Entries> class SuffixMax {
   public:
-    static constexpr int kEntries = 4;
+    static constexpr int kEntries = Entries;
 
     void push(long long end, long long value) {
-        while (n_ > 0 && entries_[n_ - 1].value <= value)
+        const int v = clamp(value);
+        while (n_ > 0 && value_[n_ - 1] <= v)
             --n_;
         if (n_ == kEntries) {
-            entries_[1].value = entries_[0].value;
-            for (int k = 1; k < n_; ++k)
-                entries_[k - 1] = entries_[k];
+            // The two oldest merge: the larger value, the later end.
+            value_[1] = value_[0];
+            for (int k = 1; k < n_; ++k) {
+                end_[k - 1] = end_[k];
+                value_[k - 1] = value_[k];
+            }
             --n_;
         }
-        entries_[n_++] = {end, value};
+        end_[n_] = end;
+        value_[n_] = v;
+        ++n_;
     }
 
     long long since(long long from, long long none) const {
         // Values fall from the oldest entry to the newest: the first one
         // that ended after `from` is the largest.
         for (int k = 0; k < n_; ++k)
-            if (entries_[k].end > from)
-                return entries_[k].value;
+            if (end_[k] > from)
+                return value_[k];
         return none;
     }
 
     void shift(long long d) {
         for (int k = 0; k < n_; ++k)
-            entries_[k].value += d;
+            value_[k] = clamp(value_[k] + d);
     }
 
   private:
-    struct Entry {
-        long long end, value;
-    };
-    Entry entries_[kEntries];
-    int n_ = 0;
+    static int clamp(long long v) {
+        return static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+    }
+    long long end_[kEntries] = {};
+    int value_[kEntries] = {};
+    unsigned char n_ = 0;
 };
 
 } // namespace tracecheck
