@@ -162,9 +162,15 @@ esac
 line=$((best + 1))
 echo "impossible trace: line $line"
 if [ "$best" -ge "${total#more than }" ]; then
-    echo "the trace ends after line $best, but every run that prints lines 1 to $best prints more"
+    if [ "$best" -eq 0 ]; then
+        echo "the trace is empty, but every run prints lines"
+    else
+        echo "the trace ends after line $best, but every run that prints lines 1 to $best prints more"
+    fi
 else
-    text=$(sed -n "${line}p" trace.txt)
+    # The line as cat -v shows it, and no longer than any line a run
+    # prints: a trace's bytes never reach the terminal as they are.
+    text=$(sed -n "${line}p" trace.txt | cat -v | cut -c1-300)
     if [ "$best" -eq 0 ]; then
         echo "no run starts with line 1: $text"
     else

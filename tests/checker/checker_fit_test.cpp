@@ -1,14 +1,19 @@
 // The checker's records are counted before it allocates them, and refused
 // when they exceed a memory figure.
+#include "check_stream.h"
 #include "checker_fit.h"
 #include "model_walk.h"
+#include "summary.h"
 #include "trace_checker.h"
+#include "trace_generator.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <sstream>
+#include <unistd.h>
 
 using namespace tracecheck;
 
@@ -60,6 +65,50 @@ TEST(CheckerFit, BoundsWhatTheExactSearchHoldsAtEveryLine) {
     EXPECT_LE(most, counted + 4096 + (1 << 16));
 }
 
+// Samples the heap at every line read.
+class HeapWatch : public LineObserver {
+  public:
+    explicit HeapWatch(std::size_t before) : before_(before) {}
+    void line_fed(long long, std::string_view, const TraceChecker &) override { sample(); }
+    void sample() { most = std::max(most, heap_in_use() - before_); }
+    std::size_t most = 0;
+
+  private:
+    std::size_t before_;
+};
+
+// The whole run, read from a file and answered with its summary, holds no
+// more than the count the fit check makes: the summary of 200,000 terminals
+// is written in pieces, never held whole (it is about 12 MB of text).
+TEST(CheckerFit, CountsTheWholeRunTheSummaryIncluded) {
+    const Params p{200000, 0, 0, 3};
+    std::FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    const std::string trace = generate_trace(p);
+    ASSERT_EQ(std::fwrite(trace.data(), 1, trace.size(), file), trace.size());
+    ASSERT_EQ(std::fflush(file), 0);
+    ASSERT_EQ(lseek(fileno(file), 0, SEEK_SET), 0);
+
+    const std::size_t before = heap_in_use();
+    if (before == 0)
+        GTEST_SKIP() << "this allocator does not report its use (a sanitizer's)";
+    const unsigned long long counted = checker_run_bytes(p);
+    HeapWatch watch(before);
+    {
+        StreamVerdict verdict = check_stream(p, fileno(file), &watch);
+        ASSERT_EQ(verdict.result, StreamVerdict::Result::Valid) << verdict.checker.violation();
+        std::size_t text = 0;
+        EXPECT_TRUE(write_summary(verdict.checker, [&](std::string_view piece) {
+            watch.sample();
+            text += piece.size();
+            return true;
+        }));
+        EXPECT_GT(text, counted - checker_record_bytes(p));
+    }
+    std::fclose(file);
+    EXPECT_LE(watch.most, counted + 4096);
+}
+
 // What checker_fits says: empty when the records fit, else its refusal,
 // which must then come with a false result.
 std::string refusal_of(const Params &p, const std::optional<Limit> &physical,
@@ -72,7 +121,7 @@ std::string refusal_of(const Params &p, const std::optional<Limit> &physical,
 
 TEST(CheckerFit, RefusesOnTheFirstFigureExceeded) {
     const Params p{3, 4, 2, 4};
-    const unsigned long long bytes = checker_record_bytes(p);
+    const unsigned long long bytes = checker_run_bytes(p);
     EXPECT_EQ(refusal_of(p, Limit{bytes, "physical memory"}, std::nullopt), "");
     EXPECT_EQ(refusal_of(p, Limit{bytes - 1, "physical memory"}, std::nullopt),
               "TERMINALS 3 and PERSONS 4 need " + machine_limits::bytes_text(bytes) +

@@ -146,20 +146,77 @@ TEST(CommandLine, EmptyInputEndsBeforeTheTruck) {
                      "trips\n");
 }
 
-TEST(CommandLine, TraceCutInsideItsLastLineIsRejected) {
-    std::string text = joined(small_trace());
-    text.pop_back(); // the newline of the total line
+// A writer killed or a disk filled mid-line leaves a last line without its
+// newline: said as such, whether or not what is left of it parses.
+struct CutCase {
+    const char *name;
+    std::size_t bytes_dropped_after; // the trace is cut this far into line `line`
+    std::size_t line;
+};
+
+void PrintTo(const CutCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class CutTrace : public testing::TestWithParam<CutCase> {};
+
+TEST_P(CutTrace, EndsInTheMiddleOfALine) {
+    const CutCase &c = GetParam();
+    const std::vector<std::string> lines = small_trace();
+    std::string text;
+    for (std::size_t k = 0; k + 1 < c.line; ++k)
+        text += lines[k] + "\n";
+    text += lines[c.line - 1].substr(0, c.bytes_dropped_after);
     RunResult r = check({"3", "3", "2", "4"}, text);
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "line 46: the last line has no newline; the trace was cut short\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "line " + std::to_string(c.line) + ": the trace ends in the middle of a line\n");
 }
 
-TEST(CommandLine, BinaryGarbageIsShownEscaped) {
-    RunResult r = check({"3", "3", "2", "4"}, std::string("person 0\x01 stops\n", 16));
+INSTANTIATE_TEST_SUITE_P(Table, CutTrace,
+                         testing::Values(CutCase{"OnlyTheLastNewlineMissing", 1000, 46},
+                                         CutCase{"InsideARunningLine", 12, 11},
+                                         CutCase{"AfterOneByte", 1, 1}),
+                         [](const testing::TestParamInfo<CutCase> &info) {
+                             return info.param.name;
+                         });
+
+// Every byte a terminal would not print as it is comes back as \xNN:
+// control bytes, and bytes of 0x80 and above, which a terminal would join
+// into characters or escapes of its own.
+struct GarbageCase {
+    const char *name;
+    std::string line;
+    const char *shown;
+};
+
+void PrintTo(const GarbageCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Garbage : public testing::TestWithParam<GarbageCase> {};
+
+TEST_P(Garbage, IsShownEscaped) {
+    const GarbageCase &c = GetParam();
+    RunResult r = check({"3", "3", "2", "4"}, c.line + "\n");
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "line 1: not a trace line: \"person 0\\x01 stops\"\n");
+    EXPECT_EQ(r.out, std::string("line 1: not a trace line: \"") + c.shown + "\"\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Garbage,
+    testing::Values(GarbageCase{"ControlByte", std::string("person 0\x01 stops", 15),
+                                "person 0\\x01 stops"},
+                    GarbageCase{"Delete", "person 0\x7f stops", "person 0\\x7f stops"},
+                    GarbageCase{"Utf8Letter", "person 0 st\xc3\xa9ps", "person 0 st\\xc3\\xa9ps"},
+                    GarbageCase{"C1Escape",
+                                "\x9b"
+                                "31mred",
+                                "\\x9b31mred"},
+                    GarbageCase{"HighestByte", "\xff", "\\xff"}),
+    [](const testing::TestParamInfo<GarbageCase> &info) { return info.param.name; });
 
 } // namespace

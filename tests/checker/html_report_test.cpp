@@ -240,8 +240,10 @@ TEST(HtmlReport, InvalidTraceShowsTheLinesAroundItsFaultAndTheTracesLength) {
     const std::string page = page_of(kSmallParams, lines);
     EXPECT_NE(page.find("<title>bikeshare-check 3 3 2 4: invalid trace</title>"),
               std::string::npos);
-    EXPECT_NE(page.find("invalid trace</strong> at line 11: terminal 3 shows 0 bikes"),
-              std::string::npos);
+    EXPECT_NE(
+        page.find("invalid trace</strong> at line 11: person 2&#39;s (PUT) line at terminal 3 "
+                  "shows 0 bikes parked"),
+        std::string::npos);
     EXPECT_EQ(excerpt_numbers(page), (std::vector<long long>{7, 8, 9, 10, 11, 12, 13, 14, 15}));
     EXPECT_NE(page.find("<tr class=\"fault\"><th scope=\"row\">11</th><td><code "
                         "id=\"fault-text\">" +

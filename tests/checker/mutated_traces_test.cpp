@@ -83,7 +83,7 @@ const Fault kFaults[] = {
      {{E::Replace, 19,
        "(GET) person 0 starts from terminal 3 (5 spokz, 0 persons waiting, semslotsFree_val : 2)"}},
      19,
-     "5 bikes, outside 0..4"},
+     "shows 5 bikes, but a terminal has only 4 slots"},
     {"NotALineForm",
      {{E::Replace, 22, "person 1 leaves terminal 3 by  bike"}},
      22,
@@ -116,7 +116,7 @@ const Fault kFaults[] = {
      {{E::Replace, 5,
        "(PUT) person 0 arrives at terminal 4 (2 spokz, 0 persons waiting, semBikeFree_val : 2)"}},
      5,
-     "street terminals are 1..3"},
+     "street terminals are numbered 1 to 3"},
     {"LeavesAnotherTerminalByBike",
      {{E::Replace, 3, "person 0 leaves terminal 2 by bike"}},
      3,
@@ -153,7 +153,7 @@ const Fault kFaults[] = {
      {{E::Replace, 16,
        "truck adds 2 bikes at terminal 4 (2 bikes, 0 persons waiting, 0 left in truck)"}},
      16,
-     "its tours visit terminals 1..3"},
+     "its tours visit street terminals 1 to 3"},
     {"TruckLoadNotReplayed",
      {{E::Replace, 17,
        "truck removes 1 bikes at terminal 3 (2 bikes, 0 persons waiting, 2 left in truck)"}},
@@ -211,22 +211,22 @@ const Fault kFaults[] = {
      {{E::Replace, 6,
        "(PUT) person 1 arrives at terminal 3 (2 spokz, 2 persons waiting, semBikeFree_val : 2)"}},
      6,
-     "only 1 persons have announced"},
+     "a run could show at most 1 there: only person 0 (line 5)"},
     {"TruckLineCountDisagreesWithMoves",
      {{E::Replace, 17,
        "truck removes 1 bikes at terminal 3 (3 bikes, 0 persons waiting, 1 left in truck)"}},
      17,
-     "allows 2..2"},
+     "a run could show only 2 bikes there"},
     {"PersonSeesBikesNobodyBrought",
      {{E::Insert, 14,
        "(GET) person 0 starts from terminal 3 (4 spokz, 0 persons waiting, semslotsFree_val : 0)"}},
      14,
-     "allows 2..3"},
+     "a run could show from 2 to 3 bikes there"},
     {"PersonMissesBikesStillThere",
      {{E::Insert, 14,
        "(GET) person 0 starts from terminal 3 (1 spokz, 0 persons waiting, semslotsFree_val : 3)"}},
      14,
-     "allows 2..3"},
+     "a run could show from 2 to 3 bikes there"},
     {"SemaphoreAboveSlots",
      {{E::Replace, 9,
        "(GET) person 2 starts from terminal 1 (1 spokz, 0 persons waiting, semslotsFree_val : 5)"}},
@@ -264,39 +264,42 @@ const Fault kFaults[] = {
     {"TakeOnlyATruckVisitElsewhereCouldExplain",
      {{E::Move, 27, "", 25}},
      26,
-     "since line 25 terminal 3 needs the truck's visit in progress to have added at least 1",
+     "a run prints line 25 (\"person 2 leaves terminal 3 by bike\") only if the truck's visit "
+     "in progress at terminal 3 had already added at least 1 bike there",
      Engines::CountOnly},
     {"ReportCountBelowZero",
      {{E::Replace, 45, "Terminal 3 contains -1 bikes"}},
      45,
-     "contains -1 bikes, outside 0..4"},
+     "contains -1 bikes, but a count of bikes is never below 0"},
 
     // The truck's tests.
     {"RemovesWhereTheCountNeverReachedSlotsLessOne",
      {{E::Move, 37, "", 34}},
      34,
-     "since line 33 (the truck's previous line) terminal 2 never held as many as 3 bikes"},
+     "only after reading at least 3 bikes there, and since its previous line (line 33) terminal 2 "
+     "never held as many"},
     {"RemovesNothingBelowTheThreshold",
      {{E::Insert, 34,
        "truck removes 0 bikes at terminal 3 (2 bikes, 0 persons waiting, 0 left in truck)"}},
      34,
-     "terminal 3 never held as many as 3 bikes"},
+     "since its previous line (line 33) terminal 3 never held as many"},
     {"AddsNothingAboveTheThreshold",
      {{E::Insert, 38,
        "truck adds 0 bikes at terminal 3 (2 bikes, 0 persons waiting, 1 left in truck)"}},
      38,
-     "terminal 3 never held as few as 1 bikes"},
+     "only after reading at most 1 bike there, and since its previous line (line 37) terminal 3 "
+     "never held as few"},
 
     // Persons waiting.
     {"WaitingAfterTheCountShowsItsTakeDone",
      {{E::Replace, 26,
        "truck adds 1 bikes at terminal 3 (0 bikes, 1 persons waiting, 0 left in truck)"}},
      26,
-     "at least 1 have already moved their bike, as the count shows, so at most 0"},
+     "a run could show at most 0 there: of person 2 (line 23)"},
     {"StuckAfterALineCountedItWaiting",
      {{E::Move, 24, "", 26}},
      26,
-     "line 25 (after its line 23) counted as waiting every person there"},
+     "but line 25, after the person's (GET) line (line 23), counted as waiting every person there"},
 };
 
 INSTANTIATE_TEST_SUITE_P(OneFault, MutatedTrace, testing::ValuesIn(kFaults),
@@ -325,7 +328,10 @@ const Fault kTwoSlotFaults[] = {
      "TRUCK end loop"},
     // The truck's add at terminal 2 printed after the person's return there:
     // its line would show the returned bike too.
-    {"TruckLineMissesAReturnBeforeIt", {{E::Move, 6, "", 8}}, 8, "terminal 2 shows 1 bikes"},
+    {"TruckLineMissesAReturnBeforeIt",
+     {{E::Move, 6, "", 8}},
+     8,
+     "the truck's line at terminal 2 shows 1 bike parked, but a run could show only 2 bikes there"},
     // Without its line at terminal 2 the truck passed it holding 1 bike: it
     // would have added there, or removed the returned bike.
     {"SilentPassWhereTheTruckWouldAdd",
@@ -335,7 +341,7 @@ const Fault kTwoSlotFaults[] = {
       {E::Replace, 12, "Terminal 2 contains 1 bikes"},
       {E::Replace, 13, "total number of bikes in town: 1, in depot: 0, in truck: 1, total: 2"}},
      9,
-     "the truck passed terminal 2 with no line since line 5, holding 1 bikes"},
+     "the truck passed terminal 2 without a line since its previous line (line 5), holding 1 bike"},
     {"StuckAfterTheTruckCountedItWaiting", {{E::Move, 2, "", 3}}, 3, "line 2"},
     {"StuckAtARackNeverFull",
      {{E::Insert, 8, "person 0 is STUCK at terminal 2: rack full : 2 bikes"}},
@@ -345,12 +351,13 @@ const Fault kTwoSlotFaults[] = {
      {{E::Replace, 1,
        "(GET) person 0 starts from terminal 1 (0 spokz, 0 persons waiting, semslotsFree_val : 0)"}},
      1,
-     "shows 0 free slots at terminal 1"},
+     "person 0's (GET) line at terminal 1 shows 0 free slots (semslotsFree_val), but a run could "
+     "show from 1 to 2 free slots there"},
     {"MoreUnclaimedBikesThanParked",
      {{E::Replace, 7,
        "(PUT) person 0 arrives at terminal 2 (1 spokz, 0 persons waiting, semBikeFree_val : 2)"}},
      7,
-     "shows 2 unclaimed bikes (semBikeFree_val), but a run could show only 0 or 1 here"},
+     "2 unclaimed bikes"},
 };
 
 INSTANTIATE_TEST_SUITE_P(OneFault, MutatedTwoSlotTrace, testing::ValuesIn(kTwoSlotFaults),
@@ -434,18 +441,26 @@ TEST(IssueExample, TakeFromAnEmptyRackIsRejected) {
     };
     TraceChecker checker = check_lines(Params{2, 1, 1, 2}, lines);
     EXPECT_EQ(checker.violation(),
-              "line 6: TRUCK end loop, but since line 2 terminal 1 needs the truck's visit in "
-              "progress to have added at least 1 bikes there, and no truck line reports that "
-              "visit");
+              "line 6: TRUCK end loop, but a run prints line 2 (\"person 0 leaves terminal 1 by "
+              "bike\") only if the truck's visit in progress at terminal 1 had already added at "
+              "least 1 bike there; the truck ends its visit there with a line before any other, "
+              "and no truck line reported it: either line 2 or a truck line is missing or "
+              "wrong");
 }
 
-TEST(TraceEnd, LastLineWithoutNewlineIsCutShort) {
-    TraceChecker checker(kSmallParams);
-    for (const std::string &line : small_trace())
-        ASSERT_TRUE(checker.feed(line)) << checker.violation();
-    EXPECT_FALSE(checker.finish(false));
-    EXPECT_EQ(checker.violation(),
-              "line 46: the last line has no newline; the trace was cut short");
+// The program ends every line it prints, so a line without its newline is
+// where the trace was cut, whether or not what is left of it parses.
+TEST(TraceEnd, LineWithoutNewlineEndsInTheMiddleOfALine) {
+    const std::vector<std::string> lines = small_trace();
+    for (std::size_t cut : {std::size_t{3}, lines.size() - 1}) {
+        TraceChecker checker(kSmallParams);
+        for (std::size_t k = 0; k < cut; ++k)
+            ASSERT_TRUE(checker.feed(lines[k])) << checker.violation();
+        EXPECT_FALSE(checker.feed(lines[cut].substr(0, 7), false));
+        EXPECT_FALSE(checker.finish());
+        EXPECT_EQ(checker.violation(),
+                  "line " + std::to_string(cut + 1) + ": the trace ends in the middle of a line");
+    }
 }
 
 TEST(TraceEnd, StopsAtTheFirstViolation) {

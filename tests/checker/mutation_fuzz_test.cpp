@@ -261,34 +261,45 @@ void expect_well_formed(const TraceChecker &checker, std::size_t lines, const st
     EXPECT_LE(at, static_cast<long long>(lines) + 1) << what;
 }
 
-TEST(MutatedRealTraces, NeverCrashAndImpossibleOnesAreRejected) {
-    std::vector<Source> all = sources();
-    ASSERT_FALSE(all.empty());
-    unsigned seed = 7;
-    for (const Source &src : all) {
-        ASSERT_FALSE(src.lines.empty());
-        // The unchanged trace is a run, so it passes.
-        TraceChecker original(src.params);
-        for (const std::string &line : src.lines)
-            original.feed(line);
-        ASSERT_TRUE(original.finish()) << original.violation();
+// One source per test, so that they run side by side.
+class MutatedRealTraces : public testing::TestWithParam<std::size_t> {};
 
-        Mutator mutate(src, seed++);
-        for (int round = 0; round < 80; ++round) {
-            for (Mutant m : {mutate.move_line(), mutate.change_count(), mutate.zero_truck_line(),
-                             mutate.stuck_line(), mutate.relocated_visit()}) {
-                TraceChecker checker(src.params);
-                for (const std::string &line : m.lines)
-                    if (!checker.feed(line))
-                        break;
-                checker.finish();
-                expect_well_formed(checker, m.lines.size(), m.what);
-                if (m.impossible) {
-                    EXPECT_FALSE(checker.ok()) << m.what << " was accepted";
-                }
+TEST_P(MutatedRealTraces, NeverCrashAndImpossibleOnesAreRejected) {
+    static const std::vector<Source> all = sources();
+    ASSERT_FALSE(all.empty());
+    if (GetParam() >= all.size())
+        GTEST_SKIP() << "the simulator gave no trace for this source";
+    const Source &src = all[GetParam()];
+    ASSERT_FALSE(src.lines.empty());
+    // The unchanged trace is a run, so it passes.
+    TraceChecker original(src.params);
+    // Where the exact search gives up on the states of the start already
+    // (a network with too many persons for it), it does so for every
+    // mutant too, before its first line: the count rules alone give the
+    // same verdicts without building those states again for each mutant.
+    const Engines engines = original.search().active() ? Engines::Both : Engines::CountOnly;
+    for (const std::string &line : src.lines)
+        original.feed(line);
+    ASSERT_TRUE(original.finish()) << original.violation();
+
+    Mutator mutate(src, 7 + static_cast<unsigned>(GetParam()));
+    for (int round = 0; round < 80; ++round) {
+        for (Mutant m : {mutate.move_line(), mutate.change_count(), mutate.zero_truck_line(),
+                         mutate.stuck_line(), mutate.relocated_visit()}) {
+            TraceChecker checker(src.params, engines);
+            for (const std::string &line : m.lines)
+                if (!checker.feed(line))
+                    break;
+            checker.finish();
+            expect_well_formed(checker, m.lines.size(), m.what);
+            if (m.impossible) {
+                EXPECT_FALSE(checker.ok()) << m.what << " was accepted";
             }
         }
     }
 }
+
+// Four generated sources and up to three real runs.
+INSTANTIATE_TEST_SUITE_P(Sources, MutatedRealTraces, testing::Range<std::size_t>(0, 7));
 
 } // namespace

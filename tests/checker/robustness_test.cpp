@@ -1,12 +1,16 @@
 // Input and output the checker cannot work with must end it promptly with a
-// clear status: endless input without a newline, and a verdict that cannot
-// be written.
+// clear status: endless input without a newline, a verdict that cannot be
+// written, and memory that runs short.
 #include "run_program.h"
 #include "small_trace.h"
+#include "trace_generator.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -94,5 +98,55 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"ValidToAClosedOutput", true, ">&-", "Bad file descriptor"},
         VerdictCase{"InvalidToAClosedOutput", false, ">&-", "Bad file descriptor"}),
     [](const testing::TestParamInfo<VerdictCase> &info) { return info.param.name; });
+
+// A large run under a memory limit: the summary of a million terminals is
+// counted with the records and written in pieces, so under an address-space
+// limit that leaves room for the records the verdict comes; under a data
+// limit, which the fit check does not read, the allocation that fails gives
+// status 2 and says what the checker was doing. Never an abort. Sanitizers
+// reserve more address space than any such limit allows, so their builds
+// skip this.
+struct MemoryCase {
+    const char *name;
+    const char *limit;
+    int status;
+    const char *err_start;
+};
+
+void PrintTo(const MemoryCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class MemoryLimit : public testing::TestWithParam<MemoryCase> {};
+
+TEST_P(MemoryLimit, GivesAVerdictOrStatusTwoWithItsReason) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
+#endif
+    const MemoryCase &c = GetParam();
+    static const std::string file = [] {
+        std::string path = testing::TempDir() + "million-terminals-" + std::to_string(getpid());
+        std::ofstream(path) << generate_trace(tracecheck::Params{1000000, 0, 0, 3});
+        return path;
+    }();
+    // Only the start of the summary is kept: it is some 60 MB.
+    RunResult r = shell(std::string(c.limit) + " && " BIKESHARE_CHECK_BIN " 1000000 0 0 3 " + file +
+                        " > " + file + ".out; s=$?; head -c 80 " + file + ".out; exit $s");
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.rfind(c.err_start, 0), 0u) << r.err;
+    if (c.status == 0) {
+        EXPECT_EQ(r.out.rfind("valid trace: 1000003 lines, 1000000 terminals", 0), 0u) << r.out;
+    } else {
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MemoryLimit,
+    testing::Values(MemoryCase{"AddressSpace", "ulimit -v 400000", 0, ""},
+                    MemoryCase{"Data", "ulimit -d 100000", 2,
+                               "bikeshare-check: not enough memory while checking the trace: "}),
+    [](const testing::TestParamInfo<MemoryCase> &info) { return info.param.name; });
 
 } // namespace

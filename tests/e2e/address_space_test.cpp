@@ -69,8 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"ManyTerminals", false, "ulimit -s 8192 && ulimit -v 400000", "100000000 0 0 2",
                     "TERMINALS 100000000 and PERSONS 0 need {} of "
                     "address space for their records and 1 thread stack of 8388608 bytes"},
-        AddressCase{"CheckerManyTerminals", true, "ulimit -v 400000", "100000000 0 0 3",
-                    "TERMINALS 100000000 and PERSONS 0 need {} of "
+        // Ten million terminals: within physical memory (about 2.5 GB of
+        // records), which a hundred million no longer are.
+        AddressCase{"CheckerManyTerminals", true, "ulimit -v 400000", "10000000 0 0 3",
+                    "TERMINALS 10000000 and PERSONS 0 need {} of "
                     "address space for their records"},
         AddressCase{"CheckerManyPersons", true, "ulimit -v 400000", "2 100000000 0 3",
                     "TERMINALS 2 and PERSONS 100000000 need {} of "

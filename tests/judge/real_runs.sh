@@ -33,7 +33,7 @@ done
 base=
 if [ "$chaos" = 1 ]; then
     base=${BIKESHARE_CHAOS:-$(((SRANDOM << 20) ^ SRANDOM))}
-    [[ $base =~ ^[0-9]{1,15}$ ]] || {
+    [[ $base =~ ^[0-9]{1,18}$ ]] || {
         echo "real_runs.sh: BIKESHARE_CHAOS \"$base\" is not a seed" >&2
         exit 2
     }

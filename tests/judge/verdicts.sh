@@ -9,7 +9,9 @@
 # with FILE relative to the manifest's directory; blank lines and lines
 # starting with # are skipped. The checker's fixture test reads the same
 # manifests. JOBS traces are judged at once (default 2), each under a
-# deadline. Prints one line per trace that gets another verdict, then a
+# deadline. A trace of a network larger than the model covers (the judge
+# refuses its size) is left to the checker's own fixture test and counted
+# apart. Prints one line per trace that gets another verdict, then a
 # count.
 #
 # Status 0 when every trace got its verdict, 1 otherwise, 77 (a skip for
@@ -45,6 +47,7 @@ check() { # number path n p t s verdict [line]
     got=$(timeout 300 "$judge" "$n" "$p" "$t" "$s" "$path" 2>&1 | head -n1) || true
     case $got in
     "$want"*) echo ok >"$out/$number" ;;
+    "judge.sh: "*", too large: "*) echo beyond >"$out/$number" ;;
     *) echo "$path ($n $p $t $s): expected \"$want\", got \"${got:-nothing (timed out?)}\"" >"$out/$number" ;;
     esac
 }
@@ -82,7 +85,10 @@ wait
     echo "verdicts.sh: the manifests list no trace" >&2
     exit 1
 }
-bad=$(cat "$out"/* | grep -vc '^ok$' || true)
-cat "$out"/* | grep -v '^ok$' || true
-echo "$((number - bad)) of $number traces got their recorded verdict"
-[ "$bad" -eq 0 ]
+beyond=$(cat "$out"/* | grep -c '^beyond$' || true)
+bad=$(cat "$out"/* | grep -v '^beyond$' | grep -vc '^ok$' || true)
+cat "$out"/* | grep -v '^ok$' | grep -v '^beyond$' || true
+judged=$((number - beyond))
+echo "$((judged - bad)) of $judged traces got their recorded verdict" \
+    "($beyond more are of networks larger than the model)"
+[ "$judged" -gt 0 ] && [ "$bad" -eq 0 ]

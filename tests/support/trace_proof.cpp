@@ -25,10 +25,11 @@ std::string trace_violation(const tracecheck::Params &params, const std::string 
         lines.push_back(std::string_view(trace).substr(pos, end - pos));
         pos = end + 1;
     }
-    for (std::string_view line : lines)
-        if (!checker.feed(line))
+    const bool cut = !trace.empty() && trace.back() != '\n';
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (!checker.feed(lines[k], !(cut && k + 1 == lines.size())))
             break;
-    checker.finish(trace.empty() || trace.back() == '\n');
+    checker.finish();
     if (checker.ok())
         return "";
 

@@ -29,13 +29,13 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
 using tracecheck::check_stream;
 using tracecheck::checker_fits;
 using tracecheck::CheckOptions;
-using tracecheck::format_summary;
 using tracecheck::Params;
 using tracecheck::parse_check_options;
 using tracecheck::parse_params;
@@ -62,9 +62,36 @@ int write_verdict(const std::string &text, int status) {
     return status;
 }
 
-} // namespace
+// Writes the summary of a valid trace as it is formed, piece by piece: the
+// text for millions of terminals is never held whole.
+int write_summary_out(const tracecheck::TraceChecker &checker) {
+    int reason = 0;
+    auto failed = [&reason] {
+        reason = errno != 0 ? errno : EIO;
+        return false;
+    };
+    errno = 0;
+    const bool written = tracecheck::write_summary(checker, [&](std::string_view piece) {
+        return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size() || failed();
+    });
+    if (written && std::fflush(stdout) == EOF)
+        failed();
+    if (!written || reason != 0) {
+        if (reason == 0)
+            reason = EIO;
+        std::fprintf(stderr, "bikeshare-check: cannot write the verdict to standard output: %s\n",
+                     std::strerror(reason));
+        return 2;
+    }
+    return 0;
+}
 
-int main(int argc, char **argv) {
+// What the checker is doing, for the message when memory runs out anyway:
+// the fit check counts everything a run needs, but the system can still
+// refuse an allocation (other processes, overcommit turned off).
+const char *g_doing = "reading the arguments";
+
+int check(int argc, char **argv) {
     CheckOptions options;
     std::string error;
     if (!parse_check_options(argc, argv, &options, &error))
@@ -81,8 +108,8 @@ int main(int argc, char **argv) {
     Params params;
     if (!parse_params(operands.data(), &params, &error))
         return usage_error(error);
-    // Records too large for this machine are refused before they are
-    // allocated: allocating them would fill memory before a byte is read.
+    // A run too large for this machine is refused before anything is
+    // allocated: allocating it would fill memory before a byte is read.
     if (!checker_fits(params, machine_limits::physical_memory(),
                       machine_limits::address_space_left(), &error))
         return usage_error(error);
@@ -106,24 +133,20 @@ int main(int argc, char **argv) {
     }
     if (page && !page->apart_from(fd, &error))
         return usage_error(error);
-    // The checker keeps a record per person and per terminal; a run too
-    // large for memory is a limit of this machine, not a fault of the trace.
-    std::optional<StreamVerdict> checked;
-    try {
-        if (page)
-            page->start(params);
-        checked.emplace(check_stream(params, fd, page ? page->observer() : nullptr));
-    } catch (const std::bad_alloc &) {
-        return usage_error("not enough memory for a record per person and per terminal");
-    }
+
+    g_doing = "checking the trace";
+    if (page)
+        page->start(params);
+    StreamVerdict verdict = check_stream(params, fd, page ? page->observer() : nullptr);
     if (fd != 0)
         close(fd);
-    StreamVerdict &verdict = *checked;
 
     // A trace that could not be read gets no page; the page is dropped.
+    g_doing = "writing the page";
     if (page && verdict.result != StreamVerdict::Result::ReadError &&
         !page->write(verdict.checker, &error))
         return usage_error(error);
+    g_doing = "writing the verdict";
     switch (verdict.result) {
     case StreamVerdict::Result::ReadError:
         return usage_error("cannot read " + source + ": " + std::strerror(verdict.read_errno));
@@ -132,5 +155,20 @@ int main(int argc, char **argv) {
     case StreamVerdict::Result::Valid:
         break;
     }
-    return write_verdict(format_summary(verdict.checker), 0);
+    return write_summary_out(verdict.checker);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    try {
+        return check(argc, argv);
+    } catch (const std::bad_alloc &) {
+        // No usage line: the arguments were right, the machine fell short.
+        std::fprintf(stderr,
+                     "bikeshare-check: not enough memory while %s: an allocation failed "
+                     "(std::bad_alloc) although the run was counted to fit\n",
+                     g_doing);
+        return 2;
+    }
 }

@@ -35,7 +35,9 @@
 #pragma once
 
 #include "check_params.h"
+#include "suffix_extremes.h"
 #include "terminal_ledger.h"
+#include "terminal_marks.h"
 #include "trace_line.h"
 #include "truck_rules.h"
 
@@ -54,7 +56,9 @@ class CountModel {
 
     // What the model allocates per terminal (the depot's slot included) and
     // per person, for the memory check made before a trace is read.
-    static std::size_t bytes_per_terminal() { return sizeof(Terminal); }
+    static std::size_t bytes_per_terminal() {
+        return sizeof(Terminal) + 2 * TerminalMarks::bytes_per_terminal();
+    }
     static std::size_t bytes_per_person() { return sizeof(Person); }
 
     // Around every change of the ledger or the truck's replay at terminal i
@@ -70,7 +74,7 @@ class CountModel {
     // The same line after before_change: its counts, printed under the lock.
     bool person_snapshot(const TraceLine &line, long long at, std::string *err);
     // After the (GET) or (PUT) line is recorded: the person waits at i now.
-    void announced(int person, int i, long long at);
+    void announced(const TraceLine &line, long long at);
     // A STUCK line: its unlocked reads since the person's (GET)/(PUT) line,
     // and that no line counted the person waiting before it.
     bool stuck(const TraceLine &line, long long at, std::string *err);
@@ -84,6 +88,14 @@ class CountModel {
     // progress, whose tests had to choose its branch, and every terminal it
     // passed since its previous line had to let both tests miss.
     bool truck_visit(const TraceLine &line, long long at, std::string *err);
+    // The same line, before it is recorded: its loop stopped, so its last
+    // check failed, and with the line's count and load still past the
+    // threshold only a person at that terminal can have made it fail.
+    bool truck_stopped(const TraceLine &line, long long at, std::string *err);
+    // The same line, after before_change and before it is recorded: the
+    // counts kept for the moments since the truck's previous line may have
+    // had any part of its moves done.
+    void visit_reported(int i, bool adds, int moved);
     // The same line once recorded: its counts, printed under the lock.
     bool truck_snapshot(const TraceLine &line, long long at, std::string *err);
     // A (DEPOT) line or TRUCK end loop: no visit can be left unreported, and
@@ -91,8 +103,6 @@ class CountModel {
     bool truck_elsewhere(const TraceLine &line, long long at, std::string *err);
     // After every truck line: a new window for the truck's tests begins.
     void truck_line_done(long long at);
-    // Every line read earns the work of checking a few silent passes.
-    void line_read();
 
   private:
     struct Range {
@@ -111,24 +121,25 @@ class CountModel {
         long long epoch = -1;
         bool low = false, two = false, two_after_low = false;
 
-        // Counts over recent lines: the range since the last change, the
-        // one before it, and per block of lines the extremes.
-        long long changed_at = 0, prev_changed_at = 0;
-        Range prev{0, 0};
-        int prev_busy = 0;
-        long long block = -1;
-        Range cur_block{0, 0}, prev_block{0, 0};
-        int cur_block_busy = 0, prev_block_busy = 0;
-        bool prev_block_valid = false;
+        // The counts and the persons pending over the stretches between
+        // changes, each kept by the line that ended it: lowest counts
+        // (negated), highest counts and most persons since any line.
+        SuffixMax<3> lowest, highest;
+        SuffixMax<2> most_busy;
 
         // Lines showing as many persons waiting as could be; each one counts
         // every person there whose move is not done.
         long long saturated = 0, last_saturated = 0;
+
+        // The latest line that changed the terminal's counts, for messages.
+        long long changed_at = 0;
     };
     struct Person {
         long long window_start = 0; // its previous line
         long long announced_at = 0; // its (GET)/(PUT) line
         long long saturated_mark = 0;
+        int waits_at = 0;   // the terminal it takes or returns a bike at, 0 if none; for messages
+        bool takes = false; // at waits_at: a take, else a return
     };
     // The truck's visit in progress must have moved at least `min` bikes at
     // `terminal` (added if `adds`), as line `since` showed.
@@ -138,6 +149,7 @@ class CountModel {
         bool adds = false;
         int min = 0;
         long long since = 0;
+        TraceLine shown{}; // line `since`, quoted in verdicts
     };
 
     // Counts at i with the truck's unreported moves left out (t = 0), before
@@ -148,29 +160,46 @@ class CountModel {
     Range truck_now(int i) const;
     // The same for any moment since the truck's last line.
     Range truck_since_last_line(int i) const;
+    // Whether the truck's test for adding (removing) at i could have read a
+    // count that makes it act, at some moment since its last line.
+    bool threshold_since_last_line(int i, bool adds) const;
     // The range of true counts at i over the moments since line `from`,
-    // and the most persons pending there meanwhile; false when the history
-    // kept no longer reaches back that far. `own` shifts the counts for a
+    // and the most persons pending there meanwhile (a range that holds
+    // them, exactly them while few changes at i came since). `own` shifts the counts for a
     // pending move known not to be done in the whole window.
     // `truck_at_end`, when given, bounds the truck's unreported moves at the
     // line ending the window; they only grow within a visit.
-    bool window(int i, long long from, long long now, Range &counts, int &most_busy,
-                Range own = {0, 0}, const Range *truck_at_end = nullptr);
+    void window(int i, long long from, Range &counts, int &most_busy, Range own = {0, 0},
+                const Range *truck_at_end = nullptr);
 
     bool normalize(int i, long long at, const TraceLine &cause, std::string *err);
-    void oblige(int i, bool adds, long long min, long long at);
-    bool snapshot(int i, int bikes, int waiting, Range t, long long at, std::string *err);
+    void oblige(int i, bool adds, long long min, long long at, const TraceLine &shown);
+    bool snapshot(const TraceLine &line, Range t, long long at, std::string *err);
     bool silent_passes(int from, int to, const TraceLine &cause, std::string *err);
     bool silent_pass(int j, const TraceLine &cause, std::string *err);
+    // Marks i in full_ and bare_ as its counts stand now.
+    void refresh_marks(int i);
     void touch_epoch(int j);
     // Records that the counts `r` were possible at `moment` (none if
     // negative) and, if `in_window`, in the window since the truck's last
     // line.
     void note_range(Terminal &s, Range r, long long moment, bool in_window) const;
-    void fold(Terminal &s, Range r, int busy_now);
-    // What the trace knows at i, for messages; `with_truck` adds the truck's
-    // visit in progress.
-    std::string explain(int i, bool with_truck = true) const;
+    // What the trace knows at i, for messages, in the trace's terms: the
+    // count the reported moves leave, the persons whose moves may or may
+    // not be done (with their lines), and, if `with_truck`, what the
+    // truck's visit in progress may have moved there.
+    // `moves` names the moves the count comes from.
+    std::string explain(int i, bool with_truck = true,
+                        const char *moves = "the moves reported so far") const;
+    // "persons 1 and 3 (lines 20 and 24)": those between their (GET) line
+    // (`takes`) or (PUT) line and leaving terminal i; empty if none.
+    std::string pending(int i, bool takes) const;
+    std::string truck_words(int i) const;
+    // "its previous line (line 12)", or "the start" before the truck's first.
+    std::string truck_previous() const;
+    // What the standing obligation asks of the truck's next line, and the
+    // line that set it, quoted.
+    std::string owed() const;
 
     Params params_;
     const TerminalLedger &ledger_;
@@ -180,7 +209,13 @@ class CountModel {
     Obligation obligation_;
     long long last_truck_line_ = 0;
     long long epoch_ = 0;
-    long long pass_budget_ = 0;
+    // Terminals whose every count possible now is S-1 or more (full_), or 1
+    // or less (bare_). A terminal no line has touched since the truck's
+    // last line holds the same counts it held then; a silent pass of it
+    // with a load that tests that threshold is then impossible, and one
+    // that is not marked passes. So the passes worth checking are the
+    // marked terminals, found without visiting the others.
+    TerminalMarks full_, bare_;
 };
 
 } // namespace tracecheck

@@ -48,6 +48,30 @@ std::string lines_named(std::vector<long long> lines) {
     return (lines.size() == 1 ? "line " : "lines ") + joined(parts, " and ");
 }
 
+std::string count_range(long long lo, long long hi, const char *one, const char *many) {
+    if (lo > hi)
+        return "no count at all";
+    if (lo == hi)
+        return "only " + count_of(lo, one, many);
+    return message("from ", lo, " to ", count_of(hi, one, many));
+}
+
+std::string subject(const TraceLine &line) {
+    const std::string at = " at terminal " + std::to_string(line.terminal());
+    const std::string who = "person " + std::to_string(line.person()) + "'s ";
+    switch (line.kind) {
+    case LineKind::Get:
+        return who + "(GET) line" + at;
+    case LineKind::Put:
+        return who + "(PUT) line" + at;
+    case LineKind::StuckEmpty:
+    case LineKind::StuckFull:
+        return who + "STUCK line" + at;
+    default:
+        return "the truck's line" + at;
+    }
+}
+
 std::string quoted(const TraceLine &line) {
     return "\"" + line_text(line) + "\"";
 }

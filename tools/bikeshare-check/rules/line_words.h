@@ -25,6 +25,14 @@ std::string one_of(std::vector<long long> values);
 // "line 4", "lines 3 and 4", "lines 3, 4 and 9"; sorted, without repeats.
 std::string lines_named(std::vector<long long> lines);
 
+// "only 2 bikes", "from 0 to 3 bikes", "no count at all" (lo > hi): what a
+// run could show, in words.
+std::string count_range(long long lo, long long hi, const char *one, const char *many);
+
+// Whose line it is and where: "person 1's (PUT) line at terminal 1", "the
+// truck's line at terminal 2".
+std::string subject(const TraceLine &line);
+
 // The line as printed, in double quotes.
 std::string quoted(const TraceLine &line);
 

@@ -82,16 +82,25 @@ bool PersonRules::check_counts(const TraceLine &line, std::string *err) const {
     const int n = params_.terminals, s = params_.slots;
     if (line.kind != LineKind::Stop && (line.terminal() < 1 || line.terminal() > n))
         return broken(err, message("person ", line.person(), " at terminal ", line.terminal(),
-                                   "; street terminals are 1..", n));
+                                   ", but street terminals are numbered 1 to ", n));
     bool stuck = line.kind == LineKind::StuckEmpty || line.kind == LineKind::StuckFull;
     if ((stuck || line.kind == LineKind::Get || line.kind == LineKind::Put) &&
         (line.bikes() < 0 || line.bikes() > s))
-        return broken(err, message("terminal ", line.terminal(), " shows ", line.bikes(),
-                                   " bikes, outside 0..", s, " (SLOTS)"));
+        return broken(err,
+                      message("person ", line.person(), "'s line at terminal ", line.terminal(),
+                              " shows ", line.bikes(), " bikes, but ",
+                              line.bikes() < 0 ? "a count of bikes is never below 0"
+                                               : message("a terminal has only ", s, " slots")));
     if (line.kind == LineKind::Get || line.kind == LineKind::Put) {
         if (line.sem_value() < 0 || line.sem_value() > s)
-            return broken(err, message("semaphore value ", line.sem_value(), " at terminal ",
-                                       line.terminal(), " is outside 0..", s, " (SLOTS)"));
+            return broken(err,
+                          message("person ", line.person(), "'s line at terminal ", line.terminal(),
+                                  " shows semaphore value ", line.sem_value(), ", but ",
+                                  line.sem_value() < 0
+                                      ? "a semaphore's value is never below 0"
+                                      : message("a terminal of ", s, " slots has at most ", s,
+                                                line.kind == LineKind::Get ? " free slots"
+                                                                           : " unclaimed bikes")));
     }
     return true;
 }
@@ -99,7 +108,7 @@ bool PersonRules::check_counts(const TraceLine &line, std::string *err) const {
 bool PersonRules::check(const TraceLine &line, std::string *err) const {
     const int p = line.person();
     if (p < 0 || p >= params_.persons)
-        return broken(err, message("person ", p, " does not exist; persons are numbered 0..",
+        return broken(err, message("person ", p, " does not exist: persons are numbered 0 to ",
                                    params_.persons - 1));
     if (!check_counts(line, err))
         return false;

@@ -148,8 +148,7 @@ void ProgramModel::person_steps(const Word *s, int p, std::vector<Word> &out) co
     // One successor: a copy of `s` changed by `change`.
     auto step = [&](auto change) {
         const std::size_t k = out.size();
-        out.resize(k + words_);
-        std::memcpy(&out[k], s, sizeof(Word) * words_);
+        out.insert(out.end(), s, s + words_);
         change(bytes(&out[k]));
     };
     switch (b[me]) {
@@ -255,8 +254,7 @@ void ProgramModel::truck_steps(const Word *s, std::vector<Word> &out) const {
     const int S = params_.slots;
     auto step = [&](auto change) {
         const std::size_t k = out.size();
-        out.resize(k + words_);
-        std::memcpy(&out[k], s, sizeof(Word) * words_);
+        out.insert(out.end(), s, s + words_);
         change(bytes(&out[k]));
     };
     switch (b[me]) {

@@ -35,8 +35,8 @@ bool ReportRules::accept(const TraceLine &line, const TerminalLedger &ledger,
         (line.kind != LineKind::TerminalReport || next_terminal_ <= params_.terminals) &&
         (line.kind != LineKind::Total || next_terminal_ > params_.terminals);
     if (!in_order)
-        return broken(err, message("report line out of order: \"", line_form(line.kind),
-                                   "\", expected ", next_expected()));
+        return broken(err, message("report line out of order: \"", line_text(line), "\", expected ",
+                                   next_expected()));
     switch (line.kind) {
     case LineKind::Banner:
         state_ = State::Terminals;
@@ -47,8 +47,12 @@ bool ReportRules::accept(const TraceLine &line, const TerminalLedger &ledger,
                                        next_expected()));
         // The count is kept within 0..S by the semaphores at every moment.
         if (line.bikes() < 0 || line.bikes() > params_.slots)
-            return broken(err, message("terminal ", next_terminal_, " contains ", line.bikes(),
-                                       " bikes, outside 0..", params_.slots, " (SLOTS)"));
+            return broken(err,
+                          message("terminal ", next_terminal_, " contains ", line.bikes(),
+                                  " bikes, but ",
+                                  line.bikes() < 0
+                                      ? std::string("a count of bikes is never below 0")
+                                      : message("a terminal has only ", params_.slots, " slots")));
         long long expected = ledger.settled(next_terminal_);
         if (line.bikes() != expected) {
             const TerminalTally &t = ledger.at(next_terminal_);

@@ -120,23 +120,6 @@ std::vector<Figure> figures_of(LineKind kind) {
     }
 }
 
-// Whose line it is and where, in words: "person 1's (PUT) line at terminal 1".
-std::string subject(const TraceLine &line) {
-    const std::string at = " at terminal " + std::to_string(line.terminal());
-    const std::string who = "person " + std::to_string(line.person()) + "'s ";
-    switch (line.kind) {
-    case LineKind::Get:
-        return who + "(GET) line" + at;
-    case LineKind::Put:
-        return who + "(PUT) line" + at;
-    case LineKind::StuckEmpty:
-    case LineKind::StuckFull:
-        return who + "STUCK line" + at;
-    default:
-        return "the truck's line" + at;
-    }
-}
-
 bool same_place(const TraceLine &a, const TraceLine &b) {
     return a.kind == b.kind && (!about_terminal(a) || a.terminal() == b.terminal());
 }

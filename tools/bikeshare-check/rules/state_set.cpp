@@ -86,8 +86,7 @@ bool StateSet::insert(const Word *s) {
             ++count_;
             return true;
         }
-        if (std::memcmp(&states_[e.index * static_cast<std::size_t>(words_)], s,
-                        sizeof(Word) * words_) == 0)
+        if (std::equal(s, s + words_, &states_[e.index * static_cast<std::size_t>(words_)]))
             return true;
     }
 }

@@ -3,7 +3,10 @@
 
 #include "trace_checker.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tracecheck {
@@ -19,7 +22,14 @@ struct SummaryTables {
 };
 SummaryTables summary_tables(const TraceChecker &checker, int group = 1);
 
-// Formats what the checker counted, columns aligned.
+// Writes what the checker counted, columns aligned, to `sink` in pieces of
+// at most summary_piece_bytes, however many terminals there are: the text of
+// a run of millions of terminals is never held whole. Stops at the first
+// piece `sink` refuses (returns false) and returns false then.
+constexpr std::size_t summary_piece_bytes = (1 << 15) + 512;
+bool write_summary(const TraceChecker &checker, const std::function<bool(std::string_view)> &sink);
+
+// The same text as one string, for a run small enough to hold it.
 std::string format_summary(const TraceChecker &checker);
 
 } // namespace tracecheck

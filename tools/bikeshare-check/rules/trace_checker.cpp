@@ -6,12 +6,14 @@ namespace tracecheck {
 
 namespace {
 
-// The offending text, cut short and with control bytes made visible.
+// The offending text, cut short, with every byte that is not printable
+// ASCII shown as \xNN: control bytes, and bytes of 0x80 and above, which a
+// terminal would take as part of a character or an escape of its own.
 std::string shown(std::string_view text) {
     std::string out;
     for (std::size_t k = 0; k < text.size() && k < 100; ++k) {
         unsigned char c = static_cast<unsigned char>(text[k]);
-        if (c < 0x20 || c == 0x7f) {
+        if (c < 0x20 || c >= 0x7f) {
             append_byte_escape(out, c);
         } else {
             out += static_cast<char>(c);
@@ -35,11 +37,14 @@ bool TraceChecker::fail(long long line, const std::string &what) {
     return false;
 }
 
-bool TraceChecker::feed(std::string_view text) {
+bool TraceChecker::feed(std::string_view text, bool newline) {
     if (!ok())
         return false;
     ++line_;
-    model_.line_read();
+    if (!newline) {
+        last_line_.reset();
+        return fail(line_, "the trace ends in the middle of a line");
+    }
     const std::optional<TraceLine> &line = last_line_ = parse_trace_line(text);
     if (!line)
         return fail(line_, "not a trace line: \"" + shown(text) + "\"");
@@ -56,7 +61,7 @@ void TraceChecker::count(bool ok) {
 
 bool TraceChecker::check_running(const TraceLine &line, std::string *err) {
     if (is_report_line(line.kind))
-        return broken(err, message("report line \"", line_form(line.kind),
+        return broken(err, message("report line \"", line_text(line),
                                    "\" before TRUCK end loop; the report follows it"));
     count_ok_ = true;
     bool recorded;
@@ -114,7 +119,7 @@ bool TraceChecker::check_person(const TraceLine &line, std::string *err) {
         }
         persons_.commit(line, ledger_);
         if (counting()) {
-            model_.announced(p, i, line_);
+            model_.announced(line, line_);
             count(model_.after_change(i, line_, line, why));
         }
         break;
@@ -156,13 +161,23 @@ bool TraceChecker::check_truck(const TraceLine &line, std::string *err) {
     const int i = line.terminal();
     if (counting())
         count(model_.truck_visit(line, line_, why));
+    std::string stopped_err;
+    const bool stopped = !counting() || model_.truck_stopped(line, line_, &stopped_err);
     // The truck prints a terminal line after its moves there, so they are
     // all in the ledger now; the line shows the counts under the lock.
-    if (counting())
+    if (counting()) {
         model_.before_change(i, line_);
+        model_.visit_reported(i, line.kind == LineKind::TruckAdd, line.moved());
+    }
     truck_.commit(line, ledger_);
     if (counting())
         count(model_.truck_snapshot(line, line_, why));
+    // Judged on the counts before the line, reported after its own counts:
+    // a line whose figures are wrong is told so first.
+    if (counting() && !stopped) {
+        count_err_ = stopped_err;
+        count(false);
+    }
     if (counting()) {
         model_.truck_line_done(line_);
         count(model_.after_change(i, line_, line, why));
@@ -170,11 +185,9 @@ bool TraceChecker::check_truck(const TraceLine &line, std::string *err) {
     return true;
 }
 
-bool TraceChecker::finish(bool newline_at_end) {
+bool TraceChecker::finish() {
     if (!ok())
         return false;
-    if (!newline_at_end && line_ > 0)
-        return fail(line_, "the last line has no newline; the trace was cut short");
     if (!truck_ended_) {
         if (int p = persons_.first_unstopped(); p >= 0)
             return fail(line_ + 1, message("the trace ends before TRUCK end loop; person ", p, " ",

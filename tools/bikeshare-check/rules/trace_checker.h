@@ -56,10 +56,12 @@ class TraceChecker {
 
     // Checks the next line (its text without the newline). Returns false
     // once the trace has broken a rule; later calls then change nothing.
-    bool feed(std::string_view text);
-    // Checks that the trace may end after the lines fed so far;
-    // `newline_at_end` tells whether the last one ended with a newline.
-    bool finish(bool newline_at_end = true);
+    // A line that did not end with a newline (`newline` false) is the end
+    // of a trace cut short: the program ends every line it prints, so
+    // whatever the text, the trace stops in the middle of a line there.
+    bool feed(std::string_view text, bool newline = true);
+    // Checks that the trace may end after the lines fed so far.
+    bool finish();
 
     bool ok() const { return violation_.empty(); }
     // "line L: what went wrong", empty while the trace is valid.

@@ -24,8 +24,9 @@ bool TruckRules::check_terminal_move(const TraceLine &line, std::string *err) co
     const bool removes = line.kind == LineKind::TruckRemove;
     const char *verb = removes ? "removes" : "adds";
     if (at < 1 || at > params_.terminals)
-        return broken(err, message("truck ", verb, " bikes at terminal ", at,
-                                   "; its tours visit terminals 1..", params_.terminals));
+        return broken(err,
+                      message("truck ", verb, " bikes at terminal ", at,
+                              ", but its tours visit street terminals 1 to ", params_.terminals));
     if (tour_open_ && at <= last_terminal_ && !silent_depot_stop())
         return broken(
             err, message("truck at terminal ", at, " after terminal ", last_terminal_,

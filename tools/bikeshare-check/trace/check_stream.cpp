@@ -4,11 +4,11 @@
 
 namespace tracecheck {
 
-StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer) {
-    StreamVerdict verdict{StreamVerdict::Result::Valid, TraceChecker(params), 0};
+StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer, Engines engines) {
+    StreamVerdict verdict{StreamVerdict::Result::Valid, TraceChecker(params, engines), 0};
     LineReader reader(fd);
     std::string_view line;
-    bool newline = true, last_newline = true;
+    bool newline = true;
     for (;;) {
         LineReader::Status status = reader.next(line, newline);
         if (status == LineReader::Status::Error) {
@@ -28,8 +28,7 @@ StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer)
                 observer->line_fed(verdict.checker.lines(), line, verdict.checker);
             break;
         }
-        last_newline = newline;
-        const bool fed = verdict.checker.feed(line);
+        const bool fed = verdict.checker.feed(line, newline);
         if (observer)
             observer->line_fed(verdict.checker.lines(), line, verdict.checker);
         if (!fed) {
@@ -40,7 +39,7 @@ StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer)
             break;
         }
     }
-    if (!verdict.checker.finish(last_newline))
+    if (!verdict.checker.finish())
         verdict.result = StreamVerdict::Result::Invalid;
     return verdict;
 }

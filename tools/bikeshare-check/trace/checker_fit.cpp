@@ -1,8 +1,10 @@
 #include "checker_fit.h"
 
 #include "count_model.h"
+#include "line_reader.h"
 #include "person_rules.h"
 #include "state_search.h"
+#include "summary.h"
 #include "terminal_ledger.h"
 
 namespace tracecheck {
@@ -17,10 +19,15 @@ unsigned long long checker_record_bytes(const Params &params) {
            StateSearch::bytes(params);
 }
 
+unsigned long long checker_run_bytes(const Params &params) {
+    return checker_record_bytes(params) + LineReader::buffer_bytes + LineReader::max_length + 1 +
+           summary_piece_bytes;
+}
+
 bool checker_fits(const Params &params, const std::optional<machine_limits::Limit> &physical,
                   const std::optional<machine_limits::Limit> &address_space, std::string *err) {
     machine_limits::MemoryNeed need;
-    need.records = checker_record_bytes(params);
+    need.records = checker_run_bytes(params);
     std::string shortfall;
     if (machine_limits::memory_fits(need, physical, address_space, &shortfall))
         return true;

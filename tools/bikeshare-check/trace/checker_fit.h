@@ -1,10 +1,12 @@
-// Whether this machine can hold the checker's records for a run, decided
-// from the command line before anything is allocated or read.
+// Whether this machine can hold a run of the checker, decided from the
+// command line before anything is allocated or read.
 //
 // The checker keeps records per terminal (TerminalLedger, CountModel) and
-// per person (PersonRules, CountModel); everything else it holds is small
-// and of fixed size. A record kept per terminal or per person elsewhere must be counted
-// in checker_record_bytes too.
+// per person (PersonRules, CountModel), and for a small network the exact
+// search's states; besides them a run holds only the line being read and
+// the piece of the summary being written, both of fixed size. A record kept
+// per terminal or per person elsewhere must be counted in
+// checker_record_bytes too.
 #pragma once
 
 #include "check_params.h"
@@ -18,7 +20,11 @@ namespace tracecheck {
 // Bytes of the records the checker allocates for a run of `params`.
 unsigned long long checker_record_bytes(const Params &params);
 
-// Whether those records fit in `physical` memory and the `address_space`
+// Bytes the whole run needs at most: the records, the line being read and
+// the piece of the summary being written.
+unsigned long long checker_run_bytes(const Params &params);
+
+// Whether the whole run fits in `physical` memory and the `address_space`
 // left: true when they fit every known figure. Otherwise sets *err to one
 // line without a newline that names the limit and its figure, and returns
 // false.

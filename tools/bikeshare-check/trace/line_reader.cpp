@@ -8,7 +8,7 @@
 
 namespace tracecheck {
 
-LineReader::LineReader(int fd) : fd_(fd), buffer_(1 << 16) {}
+LineReader::LineReader(int fd) : fd_(fd), buffer_(buffer_bytes) {}
 
 void LineReader::wait_until(std::chrono::steady_clock::time_point deadline) {
     has_deadline_ = true;

@@ -46,6 +46,9 @@ class LineReader {
     void wait_until(std::chrono::steady_clock::time_point deadline);
 
     static constexpr std::size_t max_length = 256;
+    // Bytes asked of the system per read; the reader holds them, and at most
+    // max_length + 1 more of a line that spans two reads.
+    static constexpr std::size_t buffer_bytes = 1 << 16;
 
   private:
     bool refill();
