@@ -261,6 +261,10 @@ void expect_well_formed(const TraceChecker &checker, std::size_t lines, const st
     EXPECT_LE(at, static_cast<long long>(lines) + 1) << what;
 }
 
+#ifndef MUTANT_ROUNDS
+#define MUTANT_ROUNDS 80
+#endif
+
 // One source per test, so that they run side by side.
 class MutatedRealTraces : public testing::TestWithParam<std::size_t> {};
 
@@ -283,7 +287,7 @@ TEST_P(MutatedRealTraces, NeverCrashAndImpossibleOnesAreRejected) {
     ASSERT_TRUE(original.finish()) << original.violation();
 
     Mutator mutate(src, 7 + static_cast<unsigned>(GetParam()));
-    for (int round = 0; round < 80; ++round) {
+    for (int round = 0; round < MUTANT_ROUNDS; ++round) {
         for (Mutant m : {mutate.move_line(), mutate.change_count(), mutate.zero_truck_line(),
                          mutate.stuck_line(), mutate.relocated_visit()}) {
             TraceChecker checker(src.params, engines);
