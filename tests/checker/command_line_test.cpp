@@ -84,6 +84,9 @@ TEST(CommandLine, ValidTraceFromStandardInputGivesAnAlignedSummary) {
     EXPECT_EQ(out[5], "       3      3         3           1          1              3     "
                       "       3      2");
     EXPECT_NE(r.out.find("truck tours seen           5\n"), std::string::npos) << r.out;
+    // Two gets of 1 bike each, one deposit of 2.
+    EXPECT_NE(r.out.find("depot gets                 2  (2 bikes)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("depot deposits             1  (2 bikes)\n"), std::string::npos) << r.out;
 }
 
 TEST(CommandLine, ValidTraceFromAFile) {

@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include "line_words.h"
 #include "message.h"
 
 #include <algorithm>
@@ -44,9 +45,9 @@ SummaryTables summary_totals(const TraceChecker &checker, const TerminalTally &a
         {"truck tours seen", std::to_string(truck.tours())},
         {"bikes moved by the truck", std::to_string(all.removed + all.added)},
         {"depot gets", std::to_string(truck.depot_gets()),
-         message("(", truck.bikes_got(), " bikes)")},
+         message("(", bikes(truck.bikes_got()), ")")},
         {"depot deposits", std::to_string(truck.depot_deposits()),
-         message("(", truck.bikes_deposited(), " bikes)")},
+         message("(", bikes(truck.bikes_deposited()), ")")},
         {"final depot", std::to_string(truck.depot())},
         {"final truck load", std::to_string(truck.load())},
     };
