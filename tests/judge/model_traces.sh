@@ -15,13 +15,8 @@ count=$2
 seed=${3:-1}
 jobs=${4:-2}
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in spin gcc; do
-    command -v "$tool" >/dev/null 2>&1 || {
-        echo "model_traces.sh: skipped: '$tool' is not installed, so the judge cannot run;" \
-            "tests/install-tools.sh installs it (Debian package $tool)" >&2
-        exit 77
-    }
-done
+me=model_traces.sh
+. "$(dirname "$0")/needs_judge_tools.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bikeshare-model-traces.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -10,13 +10,8 @@
 set -eu
 
 judge=$1
-for tool in spin gcc; do
-    command -v "$tool" >/dev/null 2>&1 || {
-        echo "outcomes.sh: skipped: '$tool' is not installed, so the judge cannot run;" \
-            "tests/install-tools.sh installs it (Debian package $tool)" >&2
-        exit 77
-    }
-done
+me=outcomes.sh
+. "$(dirname "$0")/needs_judge_tools.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/bikeshare-outcomes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -23,13 +23,8 @@ model=$2
 runs=$3
 jobs=${4:-2}
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in spin gcc; do
-    command -v "$tool" >/dev/null 2>&1 || {
-        echo "real_runs.sh: skipped: '$tool' is not installed, so the judge cannot run;" \
-            "tests/install-tools.sh installs it (Debian package $tool)" >&2
-        exit 77
-    }
-done
+me=real_runs.sh
+. "$(dirname "$0")/needs_judge_tools.sh"
 base=
 if [ "$chaos" = 1 ]; then
     base=${BIKESHARE_CHAOS:-$(((SRANDOM << 20) ^ SRANDOM))}

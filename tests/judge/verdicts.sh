@@ -29,13 +29,8 @@ fi
 }
 judge=$1
 shift
-for tool in spin gcc; do
-    command -v "$tool" >/dev/null 2>&1 || {
-        echo "verdicts.sh: skipped: '$tool' is not installed, so the judge cannot run;" \
-            "tests/install-tools.sh installs it (Debian package $tool)" >&2
-        exit 77
-    }
-done
+me=verdicts.sh
+. "$(dirname "$0")/needs_judge_tools.sh"
 out=$(mktemp -d "${TMPDIR:-/tmp}/bikeshare-verdicts.XXXXXX")
 trap 'rm -rf "$out"' EXIT
 
