@@ -1,18 +1,16 @@
 // Standard output can be a pipe in non-blocking mode, shared with a reader
 // that is slower than the program. A full pipe is then not a failure: the
 // program waits until the reader has made room and writes the whole trace.
+#include "run_program.h"
 #include "trace_proof.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -24,15 +22,9 @@ TEST(NonBlockingOutput, FullPipeIsWaitedForNotReported) {
     fcntl(out[1], F_SETPIPE_SZ, 4096);
     ASSERT_EQ(fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK), 0);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     const char *const argv[] = {BIKESHARE_BIN, "5", "40", "20", "6", nullptr};
     pid_t pid = -1;
-    const int rc =
-        posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char **>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = spawn_with_output(argv, out[1], err[1], &pid);
     ASSERT_EQ(rc, 0) << std::strerror(rc);
     close(out[1]);
     close(err[1]);

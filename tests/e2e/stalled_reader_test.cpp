@@ -3,6 +3,7 @@
 // thread sleeps until the reader goes on, and the run then ends whole. "Sleeps" is read from the
 // kernel's count of each thread's context switches: a thread that polls for room, however gently,
 // switches out at every poll, one asleep never does.
+#include "run_program.h"
 #include "trace_proof.h"
 
 #include <cerrno>
@@ -13,13 +14,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -64,14 +62,9 @@ TEST(StalledReader, EveryThreadSleepsUntilTheReaderGoesOn) {
     const tracecheck::Params params{10, 400, 50, 6};
     int out[2];
     ASSERT_EQ(pipe2(out, O_CLOEXEC), 0) << std::strerror(errno);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const char *const argv[] = {BIKESHARE_BIN, "10", "400", "50", "6", nullptr};
     pid_t pid = -1;
-    const int rc =
-        posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char **>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = spawn_with_output(argv, out[1], -1, &pid);
     ASSERT_EQ(rc, 0) << std::strerror(rc);
     close(out[1]);
 

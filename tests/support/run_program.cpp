@@ -148,3 +148,14 @@ std::vector<std::string> split_lines(const std::string &text) {
     }
     return lines;
 }
+
+int spawn_with_output(const char *const argv[], int out_fd, int err_fd, pid_t *pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    if (err_fd != -1)
+        posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    const int rc = posix_spawn(pid, argv[0], &actions, nullptr, const_cast<char **>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc;
+}

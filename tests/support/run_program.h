@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct RunResult {
@@ -23,6 +24,13 @@ struct RunResult {
 // std::runtime_error if the child cannot be started.
 RunResult run_program(const std::vector<std::string> &argv, std::chrono::milliseconds timeout,
                       const std::string &input = "");
+
+// Starts argv[0] (a path, not searched in PATH; argv ends with nullptr) with
+// its standard output on `out_fd` and, unless `err_fd` is -1, its standard
+// error on `err_fd`; the rest of its file descriptors as the caller's. For
+// tests that read or stall the child's output themselves. Returns
+// posix_spawn's result (0, or an errno value) and sets *pid on success.
+int spawn_with_output(const char *const argv[], int out_fd, int err_fd, pid_t *pid);
 
 // Splits text into lines, dropping the newline of each; a final line without
 // a newline is kept.
