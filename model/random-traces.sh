@@ -69,18 +69,20 @@ simulate() { # K
     rm -rf "$d"
 }
 
+# In rounds of JOBS simulations, each waited for by its own process id. A
+# job that ended before the next one started may already be gone from the
+# shell's job table, where `wait -n` looks (it then says 127, taken for a
+# failed simulation); `wait PID` still finds its status.
 failed=0
-running=0
+pids=()
 for ((k = 1; k <= count; k++)); do
     simulate "$k" &
-    running=$((running + 1))
-    if [ "$running" -ge "$jobs" ]; then
-        wait -n || failed=1
-        running=$((running - 1))
+    pids+=($!)
+    if [ "${#pids[@]}" -ge "$jobs" ] || [ "$k" -eq "$count" ]; then
+        for pid in "${pids[@]}"; do
+            wait "$pid" || failed=1
+        done
+        pids=()
     fi
-done
-while [ "$running" -gt 0 ]; do
-    wait -n || failed=1
-    running=$((running - 1))
 done
 exit $failed

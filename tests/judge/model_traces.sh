@@ -23,7 +23,10 @@ trap 'rm -rf "$work"' EXIT
 while read -r n p t s; do
     case $n in '' | '#'*) continue ;; esac
     name=$n-$p-$t-$s
-    timeout 300 "$model/random-traces.sh" -j "$jobs" "$n" "$p" "$t" "$s" "$count" "$work/$name" "$seed"
+    timeout 300 "$model/random-traces.sh" -j "$jobs" "$n" "$p" "$t" "$s" "$count" "$work/$name" "$seed" || {
+        echo "model_traces.sh: random-traces.sh failed (status $?) for $n $p $t $s" >&2
+        exit 1
+    }
     for ((k = 1; k <= count; k++)); do
         echo "$name/trace-$k.txt $n $p $t $s possible" >>"$work/verdicts.txt"
     done
