@@ -54,6 +54,16 @@ SummaryTables summary_totals(const TraceChecker &checker, const TerminalTally &a
     return {{}, std::move(totals)};
 }
 
+// Adds t's counts to sum: a group's row, or the "all" row.
+void add(TerminalTally &sum, const TerminalTally &t) {
+    sum.taken += t.taken;
+    sum.returned += t.returned;
+    sum.stuck_empty += t.stuck_empty;
+    sum.stuck_full += t.stuck_full;
+    sum.removed += t.removed;
+    sum.added += t.added;
+}
+
 } // namespace
 
 SummaryTables summary_tables(const TraceChecker &checker, int group) {
@@ -72,14 +82,6 @@ SummaryTables summary_tables(const TraceChecker &checker, int group) {
                    std::to_string(t.removed),
                    std::to_string(t.added),
                    std::to_string(final_count)};
-    };
-    auto add = [](TerminalTally &sum, const TerminalTally &t) {
-        sum.taken += t.taken;
-        sum.returned += t.returned;
-        sum.stuck_empty += t.stuck_empty;
-        sum.stuck_full += t.stuck_full;
-        sum.removed += t.removed;
-        sum.added += t.added;
     };
     TerminalTally all;
     long long all_final = 0;
@@ -146,12 +148,7 @@ bool write_summary(const TraceChecker &checker, const std::function<bool(std::st
         const Counts row = counts_of(t, ledger.settled(i));
         for (int c = 0; c < 7; ++c)
             width[c + 1] = std::max(width[c + 1], width_of(row.v[c]));
-        all.taken += t.taken;
-        all.returned += t.returned;
-        all.stuck_empty += t.stuck_empty;
-        all.stuck_full += t.stuck_full;
-        all.removed += t.removed;
-        all.added += t.added;
+        add(all, t);
         all_final += ledger.settled(i);
     }
     const Counts all_row = counts_of(all, all_final);
