@@ -1,11 +1,10 @@
 #include "meeting_barrier.h"
 
+#include "futex_word.h"
+
 #include <cerrno>
 #include <climits>
-#include <linux/futex.h>
 #include <new>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -18,7 +17,7 @@ unsigned groups_of(unsigned parties) {
 
 void open_group(meeting_barrier *bar, std::uint64_t g) {
     std::atomic_ref<std::uint32_t>(bar->open[g]).store(1, std::memory_order_release);
-    syscall(SYS_futex, &bar->open[g], FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    futex_wake(&bar->open[g], INT_MAX);
 }
 
 void wait_open(meeting_barrier *bar, unsigned g) {
@@ -27,7 +26,7 @@ void wait_open(meeting_barrier *bar, unsigned g) {
     // between the load and the sleep is not missed; a wake-up may also be
     // spurious or come from an interrupted wait, hence the loop.
     while (word.load(std::memory_order_acquire) == 0)
-        syscall(SYS_futex, &bar->open[g], FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+        futex_wait(&bar->open[g], 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "trace_output.h"
 
 #include "chaos.h"
+#include "futex_word.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,11 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <linux/futex.h>
 #include <new>
 #include <poll.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 // DESIGN
@@ -109,17 +108,6 @@ alignas(64) char buffer[kBufferBytes];
 
 std::atomic_ref<std::uint32_t> word(std::uint32_t &w) {
     return std::atomic_ref<std::uint32_t>(w);
-}
-
-// The kernel sleeps only while *w still reads `seen`, so a change made
-// between the caller's check and the sleep is not missed. A wake-up may
-// also be spurious or come from a signal: callers check again.
-void futex_wait(std::uint32_t *w, std::uint32_t seen) {
-    syscall(SYS_futex, w, FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
-}
-
-void futex_wake(std::uint32_t *w, int count) {
-    syscall(SYS_futex, w, FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
 // Whether a turn word that reads `seen` has come to `want` or beyond.
