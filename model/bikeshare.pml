@@ -316,6 +316,7 @@ proctype Person(byte i)
     personsFinished++;
     /* Persons(): meeting_barrier_wait(&b) for P persons */
     at_barrier++;
+barrier_wait:
     atomic { at_barrier == P -> persons_ended++ }
 }
 
@@ -334,7 +335,8 @@ inline truck_visit(i) {
                  terminals[i].nb_bikesParked, i, n_bike) ->
 #ifdef BLOCKING_TRUCK
             /* counter-model: sem_wait instead of sem_try */
-            claim_bike_wait(i);
+waits_for_bike:
+            atomic { sem_BikeFree[i] > 0 -> sem_BikeFree[i]--; claim_bike[i]++ }
 #else
             /* sem_try(&sem_BikeFree[i]): a claim, or a failed try that
              * ends the loop. The traced model's lines say the same and
@@ -387,7 +389,8 @@ inline truck_visit(i) {
                      "W truck reads %d bikes at terminal %d, %d on board: it tries for a slot\n",
                      terminals[i].nb_bikesParked, i, n_bike) ->
 #ifdef BLOCKING_TRUCK
-                claim_slot_wait(i);
+waits_for_slot:
+                atomic { sem_FreeSlot[i] > 0 -> sem_FreeSlot[i]--; claim_slot[i]++ }
 #else
                 /* sem_try(&sem_FreeSlot[i]) */
                 if
@@ -485,7 +488,11 @@ proctype Truck()
 proctype Invariants()
 {
 end:
-    atomic { !(INVARIANT) -> assert(INVARIANT) }
+    atomic {
+        !(INVARIANT) ->
+invariant:
+        assert(INVARIANT)
+    }
 }
 
 /* driver.cpp: run_simulation() */

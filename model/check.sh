@@ -2,17 +2,21 @@
 # Checks the SPIN models of this directory exhaustively: each model holds
 # each of its properties in every configuration its block below names, each
 # counter-model fails as it must, and every fault planted in a copy of a
-# model is caught by the property that should catch it.
+# model is caught by the property, and within it by the assertion, claim or
+# blocked statement, that should catch it.
 #
 # Prints one line per run: model file, configuration, what ran (real: the
-# model itself; a variant's name; planted: a fault), property, states
-# stored, search depth, time and result. Exits 0 only when every run came out as its block
-# says; 1 otherwise; 2 when spin or gcc is missing.
+# model itself; a variant's name; planted: a fault), property, the kind of
+# search (safety, acceptance or non-progress), states stored, search depth,
+# time and result. Exits 0 only when every run came out as its block says;
+# 1 otherwise; 2 when spin or gcc is missing.
 #
-# Usage: model/check.sh [-j JOBS] [--keep]
-#   -j JOBS  runs that many verifications at once (default 2)
-#   --keep   keeps the work directory (pan sources, outputs, error trails)
-#            and prints where it is
+# Usage: model/check.sh [-j JOBS] [--keep] [--only TEXT]
+#   -j JOBS      runs that many verifications at once (default 2)
+#   --keep       keeps the work directory (pan sources, outputs, error
+#                trails and their replays) and prints where it is
+#   --only TEXT  makes only the runs whose declaration holds TEXT (a model
+#                file, a configuration, a property or a plant's name)
 #
 # pan is generated and compiled in a temporary directory, never in the
 # source tree. Every search is exhaustive: COLLAPSE compresses the states
@@ -22,6 +26,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=2
 keep=0
+only=""
 while [ $# -gt 0 ]; do
     case $1 in
     -j)
@@ -32,8 +37,12 @@ while [ $# -gt 0 ]; do
         keep=1
         shift
         ;;
+    --only)
+        only=${2:?"check.sh: --only needs a text"}
+        shift 2
+        ;;
     *)
-        echo "usage: $0 [-j JOBS] [--keep]" >&2
+        echo "usage: $0 [-j JOBS] [--keep] [--only TEXT]" >&2
         exit 2
         ;;
     esac
@@ -64,24 +73,45 @@ depth=100000
 #   property NAME CFLAGS PANFLAGS [SPINFLAGS]
 #       How property NAME is searched: the flags for gcc compiling pan, for
 #       pan, and for spin generating it (for a claim compiled only when
-#       asked for).
+#       asked for). The kind of search follows from PANFLAGS: -l is a
+#       search for non-progress cycles (CFLAGS must then hold -DNP, and the
+#       model progress labels), -a one for acceptance cycles of an ltl
+#       claim, anything else a safety search.
 #   variant NAME SPINFLAGS
 #       A variant of the model, built with these spin flags (a
 #       counter-model).
 #   holds CONFIG PROPERTY...
 #       The model holds each PROPERTY in configuration CONFIG.
-#   fails CONFIG VARIANT PROPERTY FINDING
-#       The variant breaks PROPERTY in CONFIG, and pan's first finding is
-#       FINDING ("invalid end state", "acceptance cycle", "assertion
-#       violated", ...).
-#   plant NAME CONFIG PROPERTY FINDING SED
-#       A fault planted in a copy of the model by the sed script SED, which
-#       PROPERTY must catch in CONFIG with FINDING. A script that no longer
-#       changes the model fails, so that a change to the model's text cannot
-#       silently turn a plant into a no-op.
+#   fails CONFIG VARIANT PROPERTY CATCHER
+#       The variant breaks PROPERTY in CONFIG, and CATCHER (below) is what
+#       pan's first error is.
+#   plant NAME CONFIG PROPERTY CATCHER SED...
+#       A fault planted in a copy of the model by the sed scripts SED, each
+#       applied in turn, which the search for PROPERTY must catch in CONFIG
+#       with CATCHER. A script that no longer changes the model fails, so
+#       that a change to the model's text cannot silently turn a plant, or
+#       part of one, into a no-op.
 #
 # CONFIG is a list of NAME=VALUE words, each passed to spin as -DNAME=VALUE.
 # The runs start in the order they are declared, at most JOBS at a time.
+#
+# CATCHER says what must catch the error, read from pan's first finding and
+# from the replay of its trail (spin -t):
+#   assert:LABEL      an assertion of the model, the statement labelled
+#                     LABEL (the label on the assertion's line, or alone on
+#                     the line before it)
+#   end:PROC@LABEL    an invalid end state in which a process of proctype
+#                     PROC (init for init) is left blocked at the statement
+#                     labelled LABEL; other processes may be blocked too
+#   claim:NAME        the ltl claim NAME: an acceptance cycle, or the
+#                     violation of a safety formula
+#   nonprogress       a non-progress cycle
+# CATCHER may name several, split by "|", when any of them is the fault
+# (the counter-model's truck blocks at either of its waits). Where a model has no label at the statement yet, LABEL may be FILE:LINE
+# as spin reports it (a fallback: it moves with every edit above the line).
+# A search whose first error is anything else fails the run: a fault caught
+# by another assertion, claim or wait than the one named is not shown to be
+# caught by that one.
 
 declare -A prop_cflags prop_panflags prop_spinflags variant_flags plant_sed
 runs=()
@@ -102,19 +132,26 @@ property() {
 variant() {
     variant_flags[$current:$1]=$2
 }
+add_run() {
+    [[ $1 == *"$only"* ]] && runs+=("$1")
+    return 0
+}
 holds() {
     local config=$1 prop
     shift
     for prop in "$@"; do
-        runs+=("$current|$config|real|$prop|holds")
+        add_run "$current|$config|real|$prop|holds"
     done
 }
 fails() {
-    runs+=("$current|$1|variant:$2|$3|$4")
+    add_run "$current|$1|variant:$2|$3|$4"
 }
+# The sed scripts are kept one to a line.
 plant() {
-    plant_sed[$current:$1]=$5
-    runs+=("$current|$2|plant:$1|$3|$4")
+    local name=$1 config=$2 prop=$3 catcher=$4
+    shift 4
+    plant_sed[$current:$name]=$(printf '%s\n' "$@")
+    add_run "$current|$config|plant:$name|$prop|$catcher"
 }
 
 # ---- bikeshare.pml: the persons' and the truck's protocol ---------------
@@ -160,32 +197,32 @@ done
 # P >= S - 1.
 variant counter "-DBLOCKING_TRUCK"
 for size in "${sizes[@]}"; do
-    fails "${size%|*}" counter safety "invalid end state"
-    fails "${size%|*}" counter truck_ends "acceptance cycle"
+    fails "${size%|*}" counter safety "end:Truck@waits_for_bike|end:Truck@waits_for_slot"
+    fails "${size%|*}" counter truck_ends claim:truck_ends
 done
 
 # Faults planted in a copy of the model: proof that the watcher and the
 # claims are not blind.
-plant bike-not-held "N=2 S=2 P=2 T=1" safety "assertion violated" \
+plant bike-not-held "N=2 S=2 P=2 T=1" safety assert:invariant \
     's/^            riding++$/            skip/'
-plant truck-takes-unclaimed "N=2 S=2 P=2 T=1" safety "assertion violated" \
+plant truck-takes-unclaimed "N=2 S=2 P=2 T=1" safety assert:invariant \
     's/:: atomic { sem_BikeFree\[i\] > 0 -> sem_BikeFree\[i\]--; claim_bike\[i\]++ }/:: atomic { claim_bike[i]++ }/'
-plant put-without-slot "N=2 S=2 P=2 T=1" safety "assertion violated" \
+plant put-without-slot "N=2 S=2 P=2 T=1" safety assert:invariant \
     's/^        claim_slot_wait(j);$/        claim_slot[j]++;/'
-plant take-posts-bike "N=2 S=2 P=2 T=1" safety "assertion violated" \
+plant take-posts-bike "N=2 S=2 P=2 T=1" safety assert:invariant \
     's/^        post_slot(i);$/        d_step { sem_BikeFree[i]++; due_slot[i]-- };/'
-plant finish-uncounted "N=2 S=2 P=2 T=1" safety "assertion violated" \
+plant finish-uncounted "N=2 S=2 P=2 T=1" safety assert:invariant \
     's/^    personsFinished++;$/    skip;/'
-plant barrier-too-high "N=2 S=2 P=2 T=1" safety "invalid end state" \
+plant barrier-too-high "N=2 S=2 P=2 T=1" safety end:Person@barrier_wait \
     's/at_barrier == P ->/at_barrier == P + 1 ->/'
 # A lost post leaves a semaphore below what it counts for ever. The exact
 # semaphore invariant catches it in safety; without it only
 # persons_progress would, as a person stranded.
-plant truck-add-never-posts "N=2 S=2 P=2 T=1" safety "assertion violated" \
+plant truck-add-never-posts "N=2 S=2 P=2 T=1" safety assert:invariant \
     's/^                post_bike(i)$/                due_bike[i]--/'
-plant truck-take-never-posts "N=2 S=2 P=2 T=1" safety "assertion violated" \
+plant truck-take-never-posts "N=2 S=2 P=2 T=1" safety assert:invariant \
     's/^            post_slot(i)$/            due_slot[i]--/'
-plant truck-never-adds "N=2 S=2 P=2 T=1" persons_progress "acceptance cycle" \
+plant truck-never-adds "N=2 S=2 P=2 T=1" persons_progress claim:persons_progress \
     's/^        :: terminals\[i\].nb_bikesParked <= 1 \&\& n_bike > 0 ->$/        :: false ->/'
 
 # ---- meeting_barrier.pml: the barrier where persons meet at the end -------
@@ -223,13 +260,13 @@ done
 # groups-one-short        the tree counts one group too few; with P=6 the
 #                         last group holds a sleeper (with P=7 it would hold
 #                         only the last arrival, and nothing would show it)
-plant waker-skips-group "P=6 G=2 F=2" all_pass "invalid end state" \
+plant waker-skips-group "P=6 G=2 F=2" all_pass end:Person@asleep \
     's/:: c <= F \* g + F \&\& c < GROUPS ->/:: c < F * g + F \&\& c < GROUPS ->/'
-plant leaves-on-any-wake "P=6 G=2 F=2" none_early "assertion violated" \
+plant leaves-on-any-wake "P=6 G=2 F=2" none_early claim:none_early \
     's/:: open\[g\] == 0 -> futex_wait(g)$/:: open[g] == 0 -> futex_wait(g); break/'
-plant sleeps-without-check "P=6 G=2 F=2" no_lost_wakeup "assertion violated" \
+plant sleeps-without-check "P=6 G=2 F=2" no_lost_wakeup claim:no_lost_wakeup \
     's/^        :: open\[g\] == 0 -> sleeping_on\[me\] = g$/        :: sleeping_on[me] = g/'
-plant groups-one-short "P=6 G=2 F=2" all_pass "invalid end state" \
+plant groups-one-short "P=6 G=2 F=2" all_pass end:Person@asleep \
     's/ \&\& c < GROUPS ->/ \&\& c < GROUPS - 1 ->/'
 
 # ---- trace_output.pml: the trace's output ring ----------------------------
@@ -278,18 +315,21 @@ done
 #                            sleep is missed
 # stop-skips-unpublished     trace_stop writes what is ready and returns
 #                            without waiting for the places taken before it
-plant writer-copies-unpublished "SLOTS=2 LINES=2" safety "assertion violated" \
+# This model has no labels at its assertions and waits yet, so the plants
+# name them by the FILE:LINE spin reports: 355 the line written, 547
+# trace_stop's, 592 the watcher's; 203 the publisher's sleep in
+# wait_for_turn.
+plant writer-copies-unpublished "SLOTS=2 LINES=2" safety assert:trace_output.pml:355 \
     's/:: copied < limit \&\& reached(turn\[copied % SLOTS\], filled_with(copied)) ->/:: copied < limit \&\& reached(turn[copied % SLOTS], empty_for(copied)) ->/'
-plant place-taken-twice "SLOTS=2 LINES=2" safety "assertion violated" \
+plant place-taken-twice "SLOTS=2 LINES=2" safety assert:trace_output.pml:355 \
     's/d_step { place = next_place; next_place++ }/place = next_place; next_place = place + 1;/'
-plant no-second-look "SLOTS=2 LINES=3" safety "invalid end state" \
+plant no-second-look "SLOTS=2 LINES=3" safety end:Publisher@trace_output.pml:203 \
     's/^       :: wanted < done + WAKE -> break$/       :: true -> break/'
-plant empty-without-wake "SLOTS=2 LINES=3" safety "invalid end state" \
+plant empty-without-wake "SLOTS=2 LINES=3" safety end:Publisher@trace_output.pml:203 \
     's/^    :: old \& SLEEPERS -> futex_wake(w)$/    :: old \& SLEEPERS -> skip/'
-plant sleeps-without-check "SLOTS=2 LINES=2" safety "assertion violated" \
+plant sleeps-without-check "SLOTS=2 LINES=2" safety assert:trace_output.pml:592 \
     's/^        :: (w) != ROLE \&\& turn\[w\] == (seen) -> /        :: (w) != ROLE -> /'
-plant stop-skips-unpublished "SLOTS=2 LINES=2 STOP=1 STALLS=0 SPURIOUS=0" safety \
-    "assertion violated" \
+plant stop-skips-unpublished "SLOTS=2 LINES=2 STOP=1 STALLS=0 SPURIOUS=0" safety assert:trace_output.pml:547 \
     's/^           :: else -> wait_for_turn(copied % SLOTS, filled_with(copied), FILL_SLEEPER)$/           :: else -> break/'
 
 # ---- Running them ---------------------------------------------------------
@@ -307,6 +347,96 @@ trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# What caught the error that the search of model file $1 (spin flags $2)
+# just found, pan's first finding being $3, in the words of the
+# declarations (assert:..., end:...@..., claim:..., nonprogress). It is
+# read from the replay of the trail, left in replay.out: the step that
+# failed an assertion, the processes blocked at an invalid end state, or
+# the never claim. An invalid end state names every blocked process.
+caught_by() {
+    local file=$1 defs=$2 finding=$3
+    # shellcheck disable=SC2086 # the flags are words on purpose
+    spin $defs -t -p "$file" >replay.out 2>&1 || true
+    if ! grep -q '^spin: trail ends after' replay.out; then
+        echo "(the trail did not replay: $(tail -n1 replay.out))"
+        return
+    fi
+    # The model's labels as spin numbers them: "PROCTYPE STATE LABEL". The
+    # labels spin gives a meaning of its own (end, progress, accept) name
+    # no statement here.
+    # shellcheck disable=SC2086
+    spin $defs -d "$file" 2>/dev/null |
+        awk '$1 == "label" && $2 !~ /^(end|progress|accept)/ {
+                 proc = $4; gsub(/[<>]/, "", proc); print proc, $3, $2 }' >labels.out
+    case $finding in
+    "assertion violated")
+        # An ltl claim's assertion fails in the claim's file; a model's is
+        # the step printed just after spin's error line.
+        if grep -q '^spin: _spin_nvr.tmp:[0-9]*, Error: assertion violated$' replay.out; then
+            echo "claim:$(claim_of_replay)"
+        else
+            sed -n '/, Error: assertion violated$/,$p' replay.out | steps | head -n1 |
+                while read -r proc state where; do
+                    echo "assert:$(statement "$proc" "$state" "$where")"
+                done
+        fi
+        ;;
+    "acceptance cycle") echo "claim:$(claim_of_replay)" ;;
+    "non-progress cycle") echo nonprogress ;;
+    "invalid end state")
+        # The processes where the replay ends, valid end states marked.
+        sed -n '/^spin: trail ends after/,$p' replay.out | grep -v '<valid end state>' | steps |
+            while read -r proc state where; do
+                [ "$proc" = - ] || echo "end:$proc@$(statement "$proc" "$state" "$where")"
+            done | sort -u | tr '\n' ' ' | sed 's/ $//'
+        echo
+        ;;
+    *) echo "($finding)" ;;
+    esac
+}
+
+# The steps and process states of a replay on standard input, as
+# "PROCTYPE STATE FILE:LINE" (PROCTYPE - for the never claim, init for
+# init), from spin's "  9:	proc  3 (Person:1) bikeshare.pml:319 (state 97)".
+steps() {
+    sed -n 's/^ *[0-9]*:[[:space:]]*proc  *[0-9-][0-9]* (\(.*\):[0-9]*) \([^ ]*:[0-9]*\) (state \([0-9]*\)).*/\1 \3 \2/p' |
+        sed 's/^:init: /init /'
+}
+
+# The label of state $2 of proctype $1 (init for init), or $3, the FILE:LINE
+# that spin gave, where the state has none.
+statement() {
+    local label
+    label=$(awk -v p="$1" -v s="$2" '($1 == p || ($1 == ":init:" && p == "init")) && $2 == s {
+                print $3; exit }' labels.out)
+    echo "${label:-$3}"
+}
+
+# The never claim of the replayed trail: "proc  - (truck_ends:1) ...".
+claim_of_replay() {
+    sed -n 's/^ *[0-9]*:[[:space:]]*proc  *- (\(.*\):[0-9]*) .*/\1/p' replay.out | tail -n1
+}
+
+# Whether what caught the error, $1 (one word or, for an end state, one
+# per blocked process), is one of the catchers $2 allows, split by "|".
+caught_as() {
+    local allowed want
+    IFS='|' read -r -a allowed <<<"$2"
+    for want in "${allowed[@]}"; do
+        [[ " $1 " == *" $want "* ]] && return 0
+    done
+    return 1
+}
+
+# The kind of search pan flags $1 make.
+search_kind() {
+    case " $1 " in
+    *" -l "*) echo non-progress ;;
+    *" -a "*) echo acceptance ;;
+    *) echo safety ;;
+    esac
+}
+
 # Verifies run number $1, described by $2 (see the declarations above), and
 # writes its line to $work/<index>.line and its outcome (ok or bad) to
 # $work/<index>.status.
@@ -317,17 +447,22 @@ run_one() {
     mkdir "$d"
     cd "$d"
 
-    local defs="" word
+    local defs="" word noop=""
     for word in $config; do
         defs="$defs -D$word"
     done
+    cp "$source" "$file"
     case $kind in
-    real) cp "$source" "$file" ;;
-    variant:*)
-        cp "$source" "$file"
-        defs="$defs ${variant_flags[$file:${kind#variant:}]}"
+    variant:*) defs="$defs ${variant_flags[$file:${kind#variant:}]}" ;;
+    plant:*)
+        local script n=0
+        while IFS= read -r script; do
+            n=$((n + 1))
+            sed "$script" "$file" >planted.pml
+            cmp -s "$file" planted.pml && noop="${noop:+$noop, }$n"
+            mv planted.pml "$file"
+        done <<<"${plant_sed[$file:${kind#plant:}]}"
         ;;
-    plant:*) sed "${plant_sed[$file:${kind#plant:}]}" "$source" >"$file" ;;
     esac
     defs="$defs ${prop_spinflags[$file:$prop]}"
 
@@ -341,8 +476,8 @@ run_one() {
     local t0 result status=bad states=- reached=-
     t0=$(date +%s.%N)
     # shellcheck disable=SC2086 # the flags are words on purpose
-    if [ "${kind#plant:}" != "$kind" ] && cmp -s "$source" "$file"; then
-        result="ERROR: the planted fault no longer changes the model; update its sed script"
+    if [ -n "$noop" ]; then
+        result="ERROR: sed script $noop of the planted fault no longer changes the model; update it"
     elif ! spin $defs -a "$file" >spin.out 2>&1; then
         result="ERROR: spin rejected the model: $(grep -m1 -i error spin.out || tail -n1 spin.out)"
     elif ! gcc $cflags -o pan pan.c >gcc.out 2>&1; then
@@ -352,7 +487,7 @@ run_one() {
         pan_pid=$!
         trap 'kill "$pan_pid" 2>/dev/null; exit 130' TERM
         wait "$pan_pid" || true
-        local errors found incomplete=""
+        local errors found catcher incomplete=""
         errors=$(sed -n 's/.*errors: \([0-9][0-9]*\).*/\1/p' pan.out)
         states=$(awk '/states, stored/ { print $1; exit }' pan.out)
         reached=$(sed -n 's/.*depth reached \([0-9][0-9]*\).*/\1/p' pan.out)
@@ -362,6 +497,9 @@ run_one() {
             sed 's/[ !]*(.*//')
         grep -q 'max search depth too small' pan.out && incomplete="depth limit $depth reached"
         grep -qiE 'out of memory|MEMLIM' pan.out && incomplete="memory limit ${memlim}MB reached"
+        if [ -n "$errors" ] && [ "$errors" -gt 0 ]; then
+            catcher=$(caught_by "$file" "$defs" "$found")
+        fi
         if [ -z "$errors" ]; then
             result="ERROR: pan gave no result: $(tail -n1 pan.out)"
         elif [ "$want" = holds ]; then
@@ -371,17 +509,15 @@ run_one() {
             elif [ "$errors" -eq 0 ]; then
                 result="INCOMPLETE: $incomplete"
             else
-                result="VIOLATED: $found (rerun with --keep to replay the trail)"
+                result="VIOLATED: $found, $catcher (rerun with --keep to replay the trail)"
             fi
+        elif [ "$errors" -gt 0 ] && caught_as "$catcher" "$want"; then
+            result="caught by $catcher ($found)"
+            status=ok
+        elif [ "$errors" -gt 0 ]; then
+            result="WRONG CATCHER: $found, $catcher; expected $want"
         else
-            if [ "$errors" -gt 0 ] && [ "$found" = "$want" ]; then
-                result="fails as it must: $found"
-                status=ok
-            elif [ "$errors" -gt 0 ]; then
-                result="WRONG FAILURE: $found, expected $want"
-            else
-                result="NOT FOUND: no $want${incomplete:+ ($incomplete)}"
-            fi
+            result="NOT FOUND: no error, expected $want${incomplete:+ ($incomplete)}"
         fi
     fi
     case $kind in
@@ -391,18 +527,22 @@ run_one() {
         ;;
     variant:*) kind=${kind#variant:} ;;
     esac
-    printf '%-19s %-17s %-8s %-17s %10s %7s %7ss  %s\n' "$file" "$config" "$kind" "$prop" \
-        "${states:--}" "${reached:--}" "$(since "$t0")" "$result" >"$work/$idx.line"
+    printf '%-19s %-17s %-8s %-17s %-12s %10s %7s %7ss  %s\n' "$file" "$config" "$kind" "$prop" \
+        "$(search_kind "$panflags")" "${states:--}" "${reached:--}" "$(since "$t0")" "$result" \
+        >"$work/$idx.line"
     echo "$status" >"$work/$idx.status"
 }
-
 # Seconds since $1 (a date +%s.%N value); bc is not on every machine.
 since() {
     awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }'
 }
 
-printf '%-19s %-17s %-8s %-17s %10s %7s %8s  %s\n' \
-    "model file" configuration run property states depth time result
+if [ ${#runs[@]} -eq 0 ]; then
+    echo "check.sh: no run is declared with '$only' in it" >&2
+    exit 2
+fi
+printf '%-19s %-17s %-8s %-17s %-12s %10s %7s %8s  %s\n' \
+    "model file" configuration run property search states depth time result
 start=$(date +%s.%N)
 
 # Starts the runs, at most $jobs at a time, while the loop below prints the
@@ -442,5 +582,5 @@ if [ "$failed" -ne 0 ]; then
     echo "check.sh: FAILED: see the lines above" >&2
     exit 1
 fi
-echo "check.sh: every model holds its properties in every configuration, every" \
-    "counter-model fails as it must, and every planted fault is caught"
+echo "check.sh: every model holds its properties in every configuration, and every" \
+    "counter-model and planted fault is caught by what its declaration names"

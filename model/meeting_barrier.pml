@@ -127,6 +127,7 @@ inline futex_wait(g) {
         :: else -> skip
         fi
     }
+asleep:
     if
     :: sleeping_on[me] == NONE
     :: atomic { sleeping_on[me] != NONE && spurious > 0 -> spurious--; sleeping_on[me] = NONE }
