@@ -229,17 +229,23 @@ plant truck-never-adds "N=2 S=2 P=2 T=1" persons_progress claim:persons_progress
 
 model meeting_barrier.pml
 
-# all_pass        every person passes: no invalid end state (every run of
-#                 the model is finite, so this is the liveness too)
+# all_pass        every person passes: no invalid end state
 # none_early      ltl: no person passes before all have arrived
 # no_lost_wakeup  ltl: no person sleeps on an open word unless a wake on it
 #                 is still due
+# no_livelock     no non-progress cycle: no run goes on for ever without a
+#                 person passing (the progress label), whatever the
+#                 scheduler does (no fairness is assumed, so a busy wait
+#                 would be one too). A person passes once, so it means that
+#                 every run of the model is finite, which is what lets
+#                 all_pass find every person that never passes as an end
+#                 state.
 # The ltl searches leave end states to all_pass (-E), and the model has no
-# assertion of its own, so a fault is shown caught by the property named on
-# its line and no other.
+# assertion of its own.
 property all_pass "-DNOCLAIM" ""
 property none_early "" "-E -N none_early"
 property no_lost_wakeup "" "-E -N no_lost_wakeup"
+property no_livelock "-DNP" "-l"
 
 # P persons, groups of G, fan-out F, one spurious wake-up at most. The
 # program's sizes (groups of 64) never use the tree with a few persons, so
@@ -248,7 +254,7 @@ property no_lost_wakeup "" "-E -N no_lost_wakeup"
 # three levels deep, F=1 a chain.
 for size in "P=1 G=2 F=2" "P=4 G=64 F=4" "P=5 G=2 F=2" "P=6 G=2 F=2" "P=7 G=2 F=2" \
     "P=7 G=1 F=2" "P=6 G=3 F=1"; do
-    holds "$size" all_pass none_early no_lost_wakeup
+    holds "$size" all_pass none_early no_lost_wakeup no_livelock
 done
 
 # waker-skips-group       a first arrival opens one child too few
@@ -260,6 +266,11 @@ done
 # groups-one-short        the tree counts one group too few; with P=6 the
 #                         last group holds a sleeper (with P=7 it would hold
 #                         only the last arrival, and nothing would show it)
+# fan-out-stalls          the fan-out loop never moves to the next child: the
+#                         first of group 0 opens group 1 again and again and
+#                         never returns, a livelock that leaves group 2
+#                         asleep; no end state is reached, so only
+#                         no_livelock sees it
 plant waker-skips-group "P=6 G=2 F=2" all_pass end:Person@asleep \
     's/:: c <= F \* g + F \&\& c < GROUPS ->/:: c < F * g + F \&\& c < GROUPS ->/'
 plant leaves-on-any-wake "P=6 G=2 F=2" none_early claim:none_early \
@@ -268,6 +279,8 @@ plant sleeps-without-check "P=6 G=2 F=2" no_lost_wakeup claim:no_lost_wakeup \
     's/^        :: open\[g\] == 0 -> sleeping_on\[me\] = g$/        :: sleeping_on[me] = g/'
 plant groups-one-short "P=6 G=2 F=2" all_pass end:Person@asleep \
     's/ \&\& c < GROUPS ->/ \&\& c < GROUPS - 1 ->/'
+plant fan-out-stalls "P=6 G=2 F=2" no_livelock nonprogress \
+    's/^                c++$/                skip/'
 
 # ---- trace_output.pml: the trace's output ring ----------------------------
 
@@ -418,12 +431,16 @@ claim_of_replay() {
 }
 
 # Whether what caught the error, $1 (one word or, for an end state, one
-# per blocked process), is one of the catchers $2 allows, split by "|".
+# per blocked process), is one of the catchers $2 allows, split by "|";
+# prints the one it is.
 caught_as() {
     local allowed want
     IFS='|' read -r -a allowed <<<"$2"
     for want in "${allowed[@]}"; do
-        [[ " $1 " == *" $want "* ]] && return 0
+        if [[ " $1 " == *" $want "* ]]; then
+            echo "$want"
+            return 0
+        fi
     done
     return 1
 }
@@ -487,7 +504,7 @@ run_one() {
         pan_pid=$!
         trap 'kill "$pan_pid" 2>/dev/null; exit 130' TERM
         wait "$pan_pid" || true
-        local errors found catcher incomplete=""
+        local errors found catcher matched incomplete=""
         errors=$(sed -n 's/.*errors: \([0-9][0-9]*\).*/\1/p' pan.out)
         states=$(awk '/states, stored/ { print $1; exit }' pan.out)
         reached=$(sed -n 's/.*depth reached \([0-9][0-9]*\).*/\1/p' pan.out)
@@ -511,8 +528,8 @@ run_one() {
             else
                 result="VIOLATED: $found, $catcher (rerun with --keep to replay the trail)"
             fi
-        elif [ "$errors" -gt 0 ] && caught_as "$catcher" "$want"; then
-            result="caught by $catcher ($found)"
+        elif [ "$errors" -gt 0 ] && matched=$(caught_as "$catcher" "$want"); then
+            result="caught by $matched ($found)"
             status=ok
         elif [ "$errors" -gt 0 ]; then
             result="WRONG CATCHER: $found, $catcher; expected $want"
@@ -582,5 +599,9 @@ if [ "$failed" -ne 0 ]; then
     echo "check.sh: FAILED: see the lines above" >&2
     exit 1
 fi
-echo "check.sh: every model holds its properties in every configuration, and every" \
-    "counter-model and planted fault is caught by what its declaration names"
+if [ -n "$only" ]; then
+    echo "check.sh: the runs declared with '$only' in them came out as declared"
+else
+    echo "check.sh: every model holds its properties in every configuration, and every" \
+        "counter-model and planted fault is caught by what its declaration names"
+fi

@@ -52,7 +52,12 @@
  *   - none_early: ltl, no person passes before all have arrived;
  *   - no_lost_wakeup: ltl, no person sleeps on a word that is already open
  *     unless a wake on that word is still to come. A lost wake-up is
- *     caught when it happens, whatever later wake-ups could rescue it.
+ *     caught when it happens, whatever later wake-ups could rescue it;
+ *   - no_livelock: no non-progress cycle (spin -DNP, pan -l), without a
+ *     fairness assumption. A person's return is the progress label, and
+ *     each person returns once, so this is "every run is finite": no
+ *     person loops for ever, busy or not, which is what lets all_pass see
+ *     every person that never passes as an end state.
  *
  * Ghost state, for the properties only (the program has no such fields):
  * sleeping_on[p] is the word person p sleeps on (NONE when awake), passed
@@ -172,7 +177,8 @@ proctype Person(byte me)
             od
         fi
     fi;
-    /* The call returns. */
+    /* The call returns: the progress the non-progress search looks for. */
+progress:
     atomic { passed++; k = 0; g = 0; c = 0 }
 }
 
