@@ -39,10 +39,13 @@
  *
  * Properties (model/check.sh runs each search):
  *   - no invalid end state: every process ends and the joins complete;
- *   - in every state (the Invariants process): bikes conserved, counts in
- *     range, each semaphore exact (its value, the claims made on it and the
- *     posts due to it add up to what it counts), no person past the barrier
- *     before it counted itself finished;
+ *   - in every state (the Invariants process), the invariant's five parts,
+ *     each its own assertion: bikes_conserved, counts_in_range,
+ *     bike_semaphores_exact and slot_semaphores_exact (a semaphore's value,
+ *     the claims made on it and the posts due to it add up to what it
+ *     counts), finish_order (no person past the barrier before it counted
+ *     itself finished);
+ *   - at the end (report_total): the report's total, no bike in a hand;
  *   - ltl truck_ends, and ltl persons_progress (with -DPERSONS_PROGRESS),
  *     both searched with weak fairness.
  *
@@ -183,30 +186,52 @@ inline post_slot(k) {
 #define PARKED(k) (k <= N -> terminals[k].nb_bikesParked : 0)
 #define PARKED_IN_TOWN (PARKED(1) + PARKED(2) + PARKED(3) + PARKED(4))
 
-/* Terminal k (a street terminal, or beyond N) is within range, and each
- * semaphore is exact: its value, the claims made on it and the posts due
- * to it add up to the bikes parked (sem_BikeFree) or the slots free
- * (sem_FreeSlot). */
-#define TERMINAL_OK(k) \
-    (k > N -> true : \
-        (terminals[k].nb_bikesParked <= S && \
-         terminals[k].nb_P_waiting <= P && \
-         sem_BikeFree[k] + claim_bike[k] + due_bike[k] == terminals[k].nb_bikesParked && \
-         sem_FreeSlot[k] + claim_slot[k] + due_slot[k] + terminals[k].nb_bikesParked == S))
+/*
+ * The safety invariant, in five parts. The watcher (Invariants) asserts
+ * each part on its own, so that a search names the part a fault breaks;
+ * when one step breaks two parts, the first in this order is named. Each
+ * names terminals 1..4 and holds trivially for a terminal beyond N.
+ */
 
-#define CONSERVED \
+/* bikes_conserved: every bike is parked at a street terminal, held by a
+ * rider, on the truck or in the depot. */
+#define BIKES_CONSERVED \
     (PARKED_IN_TOWN + riding + n_bike + terminals[0].nb_bikesParked == TOTAL_BIKES)
 
-#define IN_RANGE \
-    (TERMINAL_OK(1) && TERMINAL_OK(2) && TERMINAL_OK(3) && TERMINAL_OK(4) && \
+/* counts_in_range: each count within what the network can hold. */
+#define COUNTS_OK(k) \
+    (k > N -> true : terminals[k].nb_bikesParked <= S && terminals[k].nb_P_waiting <= P)
+#define COUNTS_IN_RANGE \
+    (COUNTS_OK(1) && COUNTS_OK(2) && COUNTS_OK(3) && COUNTS_OK(4) && \
      n_bike <= 4 && riding <= P && terminals[0].nb_bikesParked <= TOTAL_BIKES)
 
-/* A person reaches the barrier, and leaves it, only once it has counted
- * itself in personsFinished: the truck's end check relies on it. */
+/* bike_semaphores_exact: sem_BikeFree[k], the claims made on it and the
+ * posts due to it add up to the bikes parked at k. */
+#define BIKE_SEMAPHORE_OK(k) \
+    (k > N -> true : \
+        sem_BikeFree[k] + claim_bike[k] + due_bike[k] == terminals[k].nb_bikesParked)
+#define BIKE_SEMAPHORES_EXACT \
+    (BIKE_SEMAPHORE_OK(1) && BIKE_SEMAPHORE_OK(2) && BIKE_SEMAPHORE_OK(3) && \
+     BIKE_SEMAPHORE_OK(4))
+
+/* slot_semaphores_exact: sem_FreeSlot[k], the claims made on it and the
+ * posts due to it add up to the slots free at k. */
+#define SLOT_SEMAPHORE_OK(k) \
+    (k > N -> true : \
+        sem_FreeSlot[k] + claim_slot[k] + due_slot[k] + terminals[k].nb_bikesParked == S)
+#define SLOT_SEMAPHORES_EXACT \
+    (SLOT_SEMAPHORE_OK(1) && SLOT_SEMAPHORE_OK(2) && SLOT_SEMAPHORE_OK(3) && \
+     SLOT_SEMAPHORE_OK(4))
+
+/* finish_order: a person reaches the barrier, and leaves it, only once it
+ * has counted itself in personsFinished: the truck's end check relies on
+ * it. */
 #define FINISH_ORDER \
     (persons_ended <= at_barrier && at_barrier <= personsFinished && personsFinished <= P)
 
-#define INVARIANT (CONSERVED && IN_RANGE && FINISH_ORDER)
+#define INVARIANT \
+    (BIKES_CONSERVED && COUNTS_IN_RANGE && BIKE_SEMAPHORES_EXACT && SLOT_SEMAPHORES_EXACT && \
+     FINISH_ORDER)
 
 #ifdef TRACE
 #include "trace.pml"
@@ -483,15 +508,25 @@ proctype Truck()
     truck_ended = true
 }
 
-/* Watches every state: the invariants hold wherever the system is. It waits
+/* Watches every state: the invariant holds wherever the system is. Its one
+ * step is enabled only where a part is broken, and there it asserts the
+ * parts in order, each under its own label, for check.sh to name. It waits
  * at a valid end state, so it never counts as a process left blocked. */
 proctype Invariants()
 {
 end:
     atomic {
         !(INVARIANT) ->
-invariant:
-        assert(INVARIANT)
+bikes_conserved:
+        assert(BIKES_CONSERVED);
+counts_in_range:
+        assert(COUNTS_IN_RANGE);
+bike_semaphores_exact:
+        assert(BIKE_SEMAPHORES_EXACT);
+slot_semaphores_exact:
+        assert(SLOT_SEMAPHORES_EXACT);
+finish_order:
+        assert(FINISH_ORDER)
     }
 }
 
@@ -540,6 +575,7 @@ init
     /* print_report(): its lines, the report's total, and no bike left in a
      * hand */
     TRACED(report());
+report_total:
     assert(PARKED_IN_TOWN + terminals[0].nb_bikesParked + n_bike == TOTAL_BIKES && riding == 0)
 #ifdef JUDGE
     /* The whole trace printed: the judge's witness ends here. */

@@ -158,14 +158,22 @@ plant() {
 
 model bikeshare.pml
 
-# safety            no invalid end state, and the invariants (bikes
-#                   conserved, counts in range, semaphores at most what they
-#                   count) in every state
+# safety            no invalid end state, and the invariant's five parts in
+#                   every state (the watcher's assertions: bikes_conserved,
+#                   counts_in_range, bike_semaphores_exact,
+#                   slot_semaphores_exact, finish_order), and the report's
+#                   total at the end (report_total). pan tries the processes
+#                   from the lowest pid up (P_REVERSE), so the watcher (pid
+#                   1, after init, which waits at its joins) steps first in
+#                   every state: an error is reported in the first state on
+#                   the search's path that breaks the invariant, and names
+#                   the part that the faulty step broke, not one broken
+#                   later as its consequence
 # truck_ends        [] (all persons finished -> <> truck ended), -a -f
 # persons_progress  no person stranded for ever, -a -f; its claim turns
 #                   partial-order reduction off, so it is compiled only
 #                   when asked for
-property safety "-DNOCLAIM" ""
+property safety "-DNOCLAIM -DP_REVERSE" ""
 property truck_ends "-DNFAIR=4" "-a -f -N truck_ends"
 property persons_progress "-DNFAIR=4" "-a -f -N persons_progress" "-DPERSONS_PROGRESS"
 
@@ -201,29 +209,59 @@ for size in "${sizes[@]}"; do
     fails "${size%|*}" counter truck_ends claim:truck_ends
 done
 
-# Faults planted in a copy of the model: proof that the watcher and the
-# claims are not blind.
-plant bike-not-held "N=2 S=2 P=2 T=1" safety assert:invariant \
+# Faults planted in a copy of the model: proof that each part of the
+# watcher's invariant, the end states and the claims are not blind. A
+# plant changes what the program does and keeps the ghost counters true to
+# what it then does (a claim counted only where a semaphore was lowered, a
+# post due until it is made), so that the property catches it, not the
+# bookkeeping; bike-not-held alone drops a ghost update, to show that the
+# sum reads it.
+#
+# bike-not-held           a take does not count the bike as held (ghost)
+# depot-loads-phantom     the depot stop loads a bike the depot keeps
+# take-keeps-waiting      complete_take does not count the person out of
+#                         the waiting ones; with T=3 one terminal counts
+#                         two waiting where there is one person
+# truck-takes-unclaimed   the truck takes a bike without its sem_trywait
+# take-posts-bike         a take posts sem_BikeFree instead of
+#                         sem_FreeSlot; it breaks both semaphore parts in
+#                         one step, and the bike one is asserted first
+# put-without-slot        a person parks without waiting for a slot
+# finish-uncounted        a person does not count itself finished
+# barrier-too-high        the barrier waits for P + 1
+# truck-add-never-posts   the truck's add never posts sem_BikeFree, and
+# truck-take-never-posts  its take never posts sem_FreeSlot: the post stays
+#                         due for ever, which no count shows; the person it
+#                         strands does
+# truck-never-adds        the truck never adds bikes
+# truck-never-stops       the truck's end check never sees every person
+#                         finished
+plant bike-not-held "N=2 S=2 P=2 T=1" safety assert:bikes_conserved \
     's/^            riding++$/            skip/'
-plant truck-takes-unclaimed "N=2 S=2 P=2 T=1" safety assert:invariant \
-    's/:: atomic { sem_BikeFree\[i\] > 0 -> sem_BikeFree\[i\]--; claim_bike\[i\]++ }/:: atomic { claim_bike[i]++ }/'
-plant put-without-slot "N=2 S=2 P=2 T=1" safety assert:invariant \
-    's/^        claim_slot_wait(j);$/        claim_slot[j]++;/'
-plant take-posts-bike "N=2 S=2 P=2 T=1" safety assert:invariant \
+plant depot-loads-phantom "N=2 S=3 P=1 T=1" safety assert:bikes_conserved \
+    's/^                    terminals\[0\].nb_bikesParked--$/                    skip/'
+plant take-keeps-waiting "N=2 S=2 P=1 T=3" safety assert:counts_in_range \
+    's/^            terminals\[i\].nb_P_waiting--;$//'
+plant truck-takes-unclaimed "N=2 S=2 P=2 T=1" safety assert:bike_semaphores_exact \
+    's/^            :: atomic { sem_BikeFree\[i\] > 0 -> sem_BikeFree\[i\]--; claim_bike\[i\]++ }$/            :: skip/' \
+    's/^                claim_bike\[i\]--;$//'
+plant take-posts-bike "N=2 S=2 P=2 T=1" safety assert:bike_semaphores_exact \
     's/^        post_slot(i);$/        d_step { sem_BikeFree[i]++; due_slot[i]-- };/'
-plant finish-uncounted "N=2 S=2 P=2 T=1" safety assert:invariant \
+plant put-without-slot "N=2 S=2 P=2 T=1" safety assert:slot_semaphores_exact \
+    's/^        claim_slot_wait(j);$/        skip;/' \
+    's/^            claim_slot\[j\]--;$//'
+plant finish-uncounted "N=2 S=2 P=2 T=1" safety assert:finish_order \
     's/^    personsFinished++;$/    skip;/'
 plant barrier-too-high "N=2 S=2 P=2 T=1" safety end:Person@barrier_wait \
     's/at_barrier == P ->/at_barrier == P + 1 ->/'
-# A lost post leaves a semaphore below what it counts for ever. The exact
-# semaphore invariant catches it in safety; without it only
-# persons_progress would, as a person stranded.
-plant truck-add-never-posts "N=2 S=2 P=2 T=1" safety assert:invariant \
-    's/^                post_bike(i)$/                due_bike[i]--/'
-plant truck-take-never-posts "N=2 S=2 P=2 T=1" safety assert:invariant \
-    's/^            post_slot(i)$/            due_slot[i]--/'
+plant truck-add-never-posts "N=2 S=2 P=2 T=1" persons_progress claim:persons_progress \
+    's/^                post_bike(i)$/                skip/'
+plant truck-take-never-posts "N=2 S=2 P=2 T=1" persons_progress claim:persons_progress \
+    's/^            post_slot(i)$/            skip/'
 plant truck-never-adds "N=2 S=2 P=2 T=1" persons_progress claim:persons_progress \
     's/^        :: terminals\[i\].nb_bikesParked <= 1 \&\& n_bike > 0 ->$/        :: false ->/'
+plant truck-never-stops "N=2 S=2 P=2 T=1" truck_ends claim:truck_ends \
+    's/TESTS(personsFinished < P,/TESTS(personsFinished <= P,/'
 
 # ---- meeting_barrier.pml: the barrier where persons meet at the end -------
 
