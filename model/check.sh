@@ -96,20 +96,22 @@ depth=100000
 # The runs start in the order they are declared, at most JOBS at a time.
 #
 # CATCHER says what must catch the error, read from pan's first finding and
-# from the replay of its trail (spin -t):
-#   assert:LABEL      an assertion of the model, the statement labelled
-#                     LABEL (the label on the assertion's line, or alone on
-#                     the line before it)
+# from the replay of its trail (spin -t -p):
+#   assert:LABEL      an assertion of the model fails: the statement
+#                     labelled LABEL (a Promela label, "LABEL:" before it)
 #   end:PROC@LABEL    an invalid end state in which a process of proctype
 #                     PROC (init for init) is left blocked at the statement
 #                     labelled LABEL; other processes may be blocked too
 #   claim:NAME        the ltl claim NAME: an acceptance cycle, or the
 #                     violation of a safety formula
 #   nonprogress       a non-progress cycle
-# CATCHER may name several, split by "|", when any of them is the fault
-# (the counter-model's truck blocks at either of its waits). Where a model has no label at the statement yet, LABEL may be FILE:LINE
-# as spin reports it (a fallback: it moves with every edit above the line).
-# A search whose first error is anything else fails the run: a fault caught
+# A label is matched by the proctype and state spin gives it (spin -d), not
+# by its line: spin's line numbers drift after a macro call that spans
+# lines. Where a model has no label at the statement yet, LABEL may be
+# FILE:LINE as spin reports it, a fallback that moves with the model's
+# text. CATCHER may name several, split by "|", when each of them is the
+# fault (the counter-model's truck blocks at either of its waits). A
+# search whose first error is anything else fails the run: a fault caught
 # by another assertion, claim or wait than the one named is not shown to be
 # caught by that one.
 
