@@ -76,7 +76,9 @@ depth=100000
 #       asked for). The kind of search follows from PANFLAGS: -l is a
 #       search for non-progress cycles (CFLAGS must then hold -DNP, and the
 #       model progress labels), -a one for acceptance cycles of an ltl
-#       claim, anything else a safety search.
+#       claim, anything else a safety search. Weak fairness (-f) needs
+#       -DNFAIR in CFLAGS once a model has more than a few processes; pan
+#       says how much.
 #   variant NAME SPINFLAGS
 #       A variant of the model, built with these spin flags (a
 #       counter-model).
@@ -558,7 +560,7 @@ run_one() {
             catcher=$(caught_by "$file" "$defs" "$found")
         fi
         if [ -z "$errors" ]; then
-            result="ERROR: pan gave no result: $(tail -n1 pan.out)"
+            result="ERROR: pan gave no result: $(grep -m1 "^pan: error" pan.out || tail -n1 pan.out)"
         elif [ "$want" = holds ]; then
             if [ "$errors" -eq 0 ] && [ -z "$incomplete" ]; then
                 result="holds"
