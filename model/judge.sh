@@ -1,9 +1,16 @@
 #!/bin/bash
-# Decides exactly whether some run of the program can print a given trace,
-# by an exhaustive SPIN search of the model built with -DTRACE -DJUDGE (see
-# trace.pml): each line's step is enabled only while its line is the next
-# one of the trace, so the search explores every interleaving that prints a
-# prefix of it, and no other.
+# Decides exactly whether some schedule of the program's threads, with some
+# values of its random draws, prints a given trace, by an exhaustive SPIN
+# search of the model built with -DTRACE -DJUDGE (see trace.pml): each
+# line's step is enabled only while its line is the next one of the trace,
+# so the search explores every interleaving that prints a prefix of it, and
+# no other. The draws (start terminals, destinations) are free choices of
+# the model, where the program's generator, seeded with 0, gives the k-th
+# draw of a run a fixed value: "impossible" holds for the program as it
+# is, "possible" says that some schedule prints the trace with the draws
+# of the witness, which no schedule of the seeded program may hand out
+# (docs/model-checking.md, "What the judge decides", shows a 2 1 1 2 trace
+# of each kind).
 #
 # Usage: model/judge.sh TERMINALS PERSONS TRIPS SLOTS [FILE]
 #   The trace is read from FILE, or from standard input without it.
@@ -11,10 +18,10 @@
 #   "--"; "--" ends them.
 #
 # Outcomes:
-#   status 0  "possible trace: L lines", then a witness: one schedule that
-#             prints the trace, each line between the steps that lead to it
-#             (claims, count changes, the values unlocked reads saw, the
-#             truck's tests)
+#   status 0  "possible trace: L lines", then a witness: one schedule, with
+#             the draws it makes, that prints the trace, each line between
+#             the steps that lead to it (claims, count changes, the values
+#             unlocked reads saw, the destinations drawn, the truck's tests)
 #   status 1  "impossible trace: line L": some run prints lines 1 to L - 1,
 #             and none of those runs goes on with line L. A line that is no
 #             line of the program is impossible where it stands; a trace
@@ -333,7 +340,7 @@ if grep -q 'assertion violated (tr_next!=tr_lines)' pan.out; then
     cmp -s replayed.txt trace.txt || fail "internal error: the witness does not print the trace"
     {
         echo "possible trace: $total lines"
-        echo "witness: one schedule that prints it, each line after the steps that lead to it"
+        echo "witness: one schedule, with the draws it makes, that prints it; each line after the steps that lead to it"
         awk '/^T / { printf "line %d: %s\n", ++line, substr($0, 3); next }
              /^W / { print "    " substr($0, 3) }' replay.out
     } >verdict.txt
