@@ -8,8 +8,8 @@
 # file, or bytes that are no trace, must never give a verdict that is not
 # asked for, nor put raw bytes on the terminal; a failure is one line on
 # standard error, with nothing on standard output, and leaves nothing in
-# TMPDIR or in the cache but finished searches. Status 77 (a skip for
-# CTest) when spin or gcc is missing.
+# TMPDIR or in the cache but finished searches. Fails, saying so, when
+# spin or gcc is missing.
 set -eu
 
 judge=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")

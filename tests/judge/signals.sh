@@ -17,7 +17,7 @@
 # ends by itself (and runs a child of its own, to show that the whole of
 # what the judge started is killed); the searching phase, the unreduced
 # search of a long trace of 4 4 20 8, which takes minutes and 2 GB when it
-# is not stopped. Status 77 (a skip for CTest) when spin or gcc is missing.
+# is not stopped. Fails, saying so, when spin or gcc is missing.
 set -eu
 
 judge=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
