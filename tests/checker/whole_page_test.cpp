@@ -145,6 +145,9 @@ TEST_P(FailedWrite, FileSizeLimitLeavesTheOldPageAndNoOtherFile) {
     if (GetParam().old_page)
         std::ofstream(page()) << kOldPage;
     const std::string trace = trace_file();
+    ASSERT_EQ(access("/usr/bin/prlimit", X_OK), 0)
+        << "no /usr/bin/prlimit to set RLIMIT_FSIZE; tests/install-tools.sh installs it (Debian "
+           "package util-linux)";
     // Well below the page's size, and above the old one's.
     RunResult r = run_program({"/usr/bin/prlimit", "--fsize=4096", BIKESHARE_CHECK_BIN, "--html",
                                page(), "3", "3", "2", "4", trace},
