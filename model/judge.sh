@@ -55,7 +55,11 @@
 #   BIKESHARE_JUDGE_UNREDUCED  1 searches without the reductions
 #                          (trace.pml): the same verdicts, more slowly;
 #                          empty or unset, with them
-#   TMPDIR                 where the work directory is made (default /tmp)
+#   TMPDIR                 where the work directory is made (default /tmp);
+#                          it must have 64 MB free, and so must a file-size
+#                          limit (ulimit -f) allow
+#   Whatever fails where no check expects it (a disk that fills meanwhile)
+#   is one line too: the judge's standard error carries nothing else.
 #   Empty is the same as unset for each of them.
 #
 # pan and its sources are made in a temporary directory (or the cache, in a
@@ -64,7 +68,7 @@
 # waited for in the background, so that a signal is acted on at once. No
 # bit-state or hash-compact search is used: a verdict is reached only by a
 # complete search.
-set -eu
+set -eEu
 
 here=$(cd "$(dirname "$0")" && pwd)
 me=judge.sh
@@ -119,11 +123,27 @@ trap 'on_signal 1' HUP
 trap 'on_signal 2' INT
 trap 'on_signal 13' PIPE
 trap 'on_signal 15' TERM
+# A file-size limit (ulimit -f) makes a write fail, said as any failure is,
+# rather than killing the judge, or a tool it runs, with nothing cleaned.
+trap '' XFSZ
 
+# Standard error is kept on fd 3 for the judge's one line, and nothing else
+# reaches it: a tool's own messages go to files, or nowhere.
+exec 3>&2 || exec 3>/dev/null
+exec 2>/dev/null
 fail() {
     clean_up
-    sizes_fail "$@"
+    echo "$me: $*" >&3
+    exit 2
 }
+sizes_fail() { fail "$@"; }
+# A command that fails where no check expects it is one line too (in a
+# subshell, the shell that waits for it says it).
+on_error() { # line
+    [ "$BASH_SUBSHELL" -eq 0 ] || exit 2
+    fail "internal error: a command failed at line $1 of judge.sh"
+}
+trap 'on_error $LINENO' ERR
 
 # Runs a command in the background and waits for it, so that a signal is
 # acted on at once (bash runs a trap only after a foreground command ends).
@@ -204,6 +224,24 @@ case $unreduced in
 esac
 tmp=${TMPDIR:-/tmp}
 [ -d "$tmp" ] || fail "TMPDIR $tmp is not a directory"
+# Room for the trace's copy, the search's output and trail, the witness, and
+# gcc's temporary files: a few MB, so 64 MB leaves a margin.
+free_kb=$(df -Pk -- "$tmp" | awk 'NR == 2 { print $4 }') || free_kb=
+if [[ $free_kb =~ ^[0-9]+$ ]] && [ "$free_kb" -lt 65536 ]; then
+    fail "TMPDIR $tmp has $free_kb KB free; the judge needs 64 MB there"
+fi
+file_limit=$(ulimit -f) # in KB
+if [ "$file_limit" != unlimited ] && [ "$file_limit" -lt 65536 ]; then
+    fail "the file-size limit (ulimit -f) is $file_limit KB; the judge needs 64 MB for its files"
+fi
+# Said after a failure that a full TMPDIR would explain.
+if_full() {
+    local kb
+    kb=$(df -Pk -- "$tmp" | awk 'NR == 2 { print $4 }') || return 0
+    if [[ $kb =~ ^[0-9]+$ ]] && [ "$kb" -lt 1024 ]; then
+        echo " (TMPDIR $tmp is full: $kb KB free)"
+    fi
+}
 cache=${BIKESHARE_JUDGE_CACHE:-}
 if [ -n "$cache" ]; then
     # Absolute, since the search runs from the work directory.
@@ -228,18 +266,23 @@ said=$(mktemp -d "$tmp/bikeshare-judge.XXXXXX" 2>&1) ||
 work=$said
 # spin and gcc put their own temporary files here too, so that a signal
 # leaves none of them behind.
-mkdir "$work/tmp"
+mkdir "$work/tmp" || fail "cannot write in the work directory $work"
 
 # The trace, read once, up to a little more than the longest trace the
 # judge reads: every line a run prints is shorter than 256 bytes, so
 # nothing the search can reach is cut.
 cap=$(((max_lines + 1) * 256))
-if [ $# -eq 5 ]; then
-    run_here head -c "$cap" -- "$5" >"$work/trace.txt" 2>"$work/err" ||
-        fail "cannot read $5: $(reason_in "$work/err")"
+source_name="standard input"
+[ $# -eq 5 ] && source_name=$5
+if ! if [ $# -eq 5 ]; then
+    run_here head -c "$cap" -- "$5" >"$work/trace.txt" 2>"$work/err"
 else
-    run_here head -c "$cap" >"$work/trace.txt" 2>"$work/err" ||
-        fail "cannot read standard input: $(reason_in "$work/err")"
+    run_here head -c "$cap" >"$work/trace.txt" 2>"$work/err"
+fi; then
+    if grep -qE "error writing|write error" "$work/err"; then
+        fail "cannot copy the trace into the work directory $work: $(reason_in "$work/err")"
+    fi
+    fail "cannot read $source_name: $(reason_in "$work/err")"
 fi
 
 # The search for this size: compiled once, and kept in the cache if there
@@ -298,7 +341,7 @@ if [ -n "$cache" ]; then
     fi
 else
     pan_dir="$work/pan"
-    mkdir "$pan_dir"
+    mkdir "$pan_dir" || fail "cannot write in the work directory $work"
     build "$pan_dir" || fail "cannot build the search: $build_error"
 fi
 
@@ -316,10 +359,12 @@ hash=20
 while [ $((8 << hash)) -gt $((memlim << 19)) ]; do
     hash=$((hash - 1))
 done
-cd "$work"
+cd "$work" || fail "cannot enter the work directory $work"
 while :; do
     run_grouped "$pan_dir/pan" -E -n -m"$depth" -w"$hash" >pan.out 2>&1 || true
     grep -q "judge: cannot read" pan.out && fail "cannot read the trace's copy in $work"
+    # pan writes its report last; without it, pan.out was cut short.
+    grep -q '^pan: elapsed time' pan.out || fail "pan's report in $work is cut short$(if_full)"
     if grep -q 'max search depth too small' pan.out && ! grep -q 'assertion violated (tr_next!=tr_lines)' pan.out; then
         [ "$depth" -ge 20000000 ] && fail "the search goes deeper than $depth steps; not judged"
         depth=$((depth * 8))
@@ -337,13 +382,13 @@ if grep -q 'assertion violated (tr_next!=tr_lines)' pan.out; then
     run_grouped "$pan_dir/pan" -r -S -w10 >replay.out 2>&1 || true
     # The witness must print the trace itself: a check on the judge.
     sed -n 's/^T //p' replay.out >replayed.txt
-    cmp -s replayed.txt trace.txt || fail "internal error: the witness does not print the trace"
+    cmp -s replayed.txt trace.txt || fail "internal error: the witness does not print the trace$(if_full)"
     {
         echo "possible trace: $total lines"
         echo "witness: one schedule, with the draws it makes, that prints it; each line after the steps that lead to it"
         awk '/^T / { printf "line %d: %s\n", ++line, substr($0, 3); next }
              /^W / { print "    " substr($0, 3) }' replay.out
-    } >verdict.txt
+    } >verdict.txt || fail "cannot write the verdict in the work directory $work$(if_full)"
     status=0
 else
     if grep -q 'assertion violated' pan.out; then
@@ -380,7 +425,7 @@ else
                 echo "some run prints lines 1 to $best, but none of them goes on with line $line: $text"
             fi
         fi
-    } >verdict.txt
+    } >verdict.txt || fail "cannot write the verdict in the work directory $work$(if_full)"
     status=1
 fi
 # A reader that has gone (a broken pipe) stops the judge as SIGPIPE does.

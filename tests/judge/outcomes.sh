@@ -42,8 +42,10 @@ printf 'person 0 stops\033[2J\n' >"$work/escape.txt"
 mkdir "$work/dir"
 
 failed=0
-# The settings of the next case, NAME=VALUE each; reset after it.
+# The settings of the next case, NAME=VALUE each, and a command it runs
+# under (prlimit); reset after it.
 settings=()
+wrap=()
 # case STATUS "FIRST LINE" STDIN ARGUMENT..., run from $work, its output
 # into $work/out or, with "out=FILE" before it, into FILE. STDIN "closed"
 # runs it with standard input closed.
@@ -51,10 +53,10 @@ case_() {
     local want_status=$1 want=$2 input=$3 status=0 got to=${out:-$work/out}
     shift 3
     if [ "$input" = closed ]; then
-        (cd "$work" && env TMPDIR="$work/tmp" "${settings[@]}" "$judge" "$@") <&- >"$to" 2>"$work/err" ||
+        (cd "$work" && "${wrap[@]}" env TMPDIR="$work/tmp" "${settings[@]}" "$judge" "$@") <&- >"$to" 2>"$work/err" ||
             status=$?
     else
-        (cd "$work" && env TMPDIR="$work/tmp" "${settings[@]}" "$judge" "$@") <"$input" >"$to" 2>"$work/err" ||
+        (cd "$work" && "${wrap[@]}" env TMPDIR="$work/tmp" "${settings[@]}" "$judge" "$@") <"$input" >"$to" 2>"$work/err" ||
             status=$?
     fi
     [ "$to" = "$work/out" ] || : >"$work/out"
@@ -95,6 +97,7 @@ case_() {
         rm -rf "$work"/*/building.*
     fi
     settings=()
+    wrap=()
     out=
 }
 
@@ -155,6 +158,20 @@ settings=(BIKESHARE_JUDGE_UNREDUCED=1)
 case_ 0 "possible trace: 12 lines" "$work/run.txt" 2 1 1 4
 settings=(TMPDIR="$work/run.txt")
 case_ 2 "judge.sh: TMPDIR $work/run.txt is not a directory" "$work/run.txt" 2 1 1 4
+# Room for its files: a file-size limit or a TMPDIR too small for them is
+# refused before anything is made, rather than met halfway.
+wrap=(/usr/bin/prlimit --fsize=1000000)
+case_ 2 "judge.sh: the file-size limit (ulimit -f) is 976 KB; the judge needs 64 MB for its files" \
+    "$work/run.txt" 2 1 1 4
+if /usr/bin/unshare -m true 2>/dev/null; then
+    mkdir "$work/small"
+    wrap=(/usr/bin/unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs "$0" && exec "$@"' "$work/small")
+    settings=(TMPDIR="$work/small")
+    case_ 2 "judge.sh: TMPDIR $work/small has 64 KB free; the judge needs 64 MB there" "$work/run.txt" 2 1 1 4
+else
+    echo "outcomes.sh: a TMPDIR on a full filesystem is not tried: this user cannot mount a" \
+        "small tmpfs in a mount namespace of its own (unshare -m, as root)" >&2
+fi
 
 # A relative cache is made where the judge is started, and used from there.
 settings=(BIKESHARE_JUDGE_CACHE=made/here)
