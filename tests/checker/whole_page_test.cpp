@@ -5,6 +5,7 @@
 // path leads to, keeping what a user set on it: a symbolic link stays a
 // link, the file keeps its mode and owner.
 #include "checker_run.h"
+#include "page_files.h"
 #include "small_trace.h"
 #include "trace_generator.h"
 #include "whole_file.h"
@@ -18,7 +19,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -31,17 +31,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool is_page(const std::string &text) {
-    return text.rfind("<!DOCTYPE html>", 0) == 0 && text.ends_with("</html>\n");
-}
 
 // The names in a directory, sorted.
 std::vector<std::string> names_in(const std::string &dir) {

@@ -21,20 +21,7 @@ trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir "$work/tmp"
 
 # A whole run of 2 1 1 4, as the program prints it.
-cat >"$work/run.txt" <<'TRACE'
-(GET) person 0 starts from terminal 1 (2 spokz, 0 persons waiting, semslotsFree_val : 2)
-person 0 leaves terminal 1 by bike
-truck adds 1 bikes at terminal 1 (2 bikes, 0 persons waiting, 1 left in truck)
-(PUT) person 0 arrives at terminal 2 (2 spokz, 0 persons waiting, semBikeFree_val : 2)
-person 0 leaves terminal 2 by foot
-truck removes 1 bikes at terminal 2 (2 bikes, 0 persons waiting, 2 left in truck)
-person 0 stops
-TRUCK end loop
-***************** CYCLING TERMINATED ***************
-Terminal 1 contains 2 bikes
-Terminal 2 contains 2 bikes
-total number of bikes in town: 4, in depot: 0, in truck: 2, total: 6
-TRACE
+cp "$(dirname "$0")/traces/run-2-1-1-4.txt" "$work/run.txt"
 head -n 8 "$work/run.txt" >"$work/cut.txt"
 head -c -1 "$work/run.txt" >"$work/no-newline.txt"
 sed '4s/terminal 2/terminal 1/' "$work/run.txt" >"$work/back.txt"

@@ -53,21 +53,8 @@ wait
 EOF
 chmod +x "$work/fake/gcc"
 
-# A whole run of 2 1 1 4.
-cat >"$work/run.txt" <<'TRACE'
-(GET) person 0 starts from terminal 1 (2 spokz, 0 persons waiting, semslotsFree_val : 2)
-person 0 leaves terminal 1 by bike
-truck adds 1 bikes at terminal 1 (2 bikes, 0 persons waiting, 1 left in truck)
-(PUT) person 0 arrives at terminal 2 (2 spokz, 0 persons waiting, semBikeFree_val : 2)
-person 0 leaves terminal 2 by foot
-truck removes 1 bikes at terminal 2 (2 bikes, 0 persons waiting, 2 left in truck)
-person 0 stops
-TRUCK end loop
-***************** CYCLING TERMINATED ***************
-Terminal 1 contains 2 bikes
-Terminal 2 contains 2 bikes
-total number of bikes in town: 4, in depot: 0, in truck: 2, total: 6
-TRACE
+# A whole run of 2 1 1 4, as the program prints it.
+cp "$(dirname "$0")/traces/run-2-1-1-4.txt" "$work/run.txt"
 # A long trace of 4 4 20 8, from the model's random simulation.
 "$model/random-traces.sh" -j 1 4 4 20 8 1 "$work/long" 7 >/dev/null
 long=$work/long/trace-1.txt

@@ -30,15 +30,9 @@ int open_for_page(const std::string &path) {
         errno = reason;
         return -1;
     }
-    if (fd > STDERR_FILENO)
-        return fd;
-    // Standard output (or input, or error) was closed and the page got its
-    // number: move it, so that nothing meant for that stream lands in it.
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    const int reason = errno;
-    close(fd);
-    errno = reason;
-    return moved;
+    // Standard output (or input, or error) may have been closed and the
+    // page got its number.
+    return above_standard_streams(fd);
 }
 
 } // namespace

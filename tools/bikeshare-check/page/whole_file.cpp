@@ -114,8 +114,8 @@ std::string new_suffix() {
     return suffix;
 }
 
-// The descriptor moved above standard error: with standard output closed,
-// a new file would otherwise take its number and what is meant for it.
+} // namespace
+
 int above_standard_streams(int fd) {
     if (fd > STDERR_FILENO)
         return fd;
@@ -125,8 +125,6 @@ int above_standard_streams(int fd) {
     errno = reason;
     return moved;
 }
-
-} // namespace
 
 int write_fully(int fd, std::string_view data) {
     std::size_t done = 0;

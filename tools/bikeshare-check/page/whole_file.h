@@ -72,4 +72,10 @@ bool follow_links(const std::string &path, std::string *target, int *reason);
 // Returns 0, or the error number of the write that failed.
 int write_fully(int fd, std::string_view data);
 
+// `fd`, or a close-on-exec copy of it above standard error when it is one
+// of the three standard numbers (which it gets when that stream was
+// closed): what is meant for that stream must not land in the file. The
+// original is closed; returns -1 with errno set when no copy can be made.
+int above_standard_streams(int fd);
+
 } // namespace tracecheck
