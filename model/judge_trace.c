@@ -49,30 +49,39 @@ static const char *const judge_form[] = {
 static int judge_loaded;
 static int judge_best = -1;
 
-/* Reads one number at *p as printf("%d") writes it into *value; returns
- * the length read, or 0 when *p is not such a number. */
+/* Is p[at] a digit, within the len bytes at p? */
 static int
-judge_number(const char *p, int *value)
+judge_digit(const char *p, int len, int at)
+{
+    return at < len && p[at] >= '0' && p[at] <= '9';
+}
+
+/* Reads one number at p (len bytes, not terminated: the bytes after them
+ * are a longer line's) as printf("%d") writes it into *value; returns the
+ * length read, or 0 when p does not start with such a number. */
+static int
+judge_number(const char *p, int len, int *value)
 {
     int n = 0, digits, v = 0, neg = 0;
 
-    if (p[0] == '-') {
+    if (len > 0 && p[0] == '-') {
         neg = 1;
         n = 1;
     }
-    if (p[n] < '0' || p[n] > '9')
+    if (!judge_digit(p, len, n))
         return 0;
-    if (p[n] == '0' && (neg || (p[n + 1] >= '0' && p[n + 1] <= '9')))
+    if (p[n] == '0' && (neg || judge_digit(p, len, n + 1)))
         return 0; /* "-0" and leading zeros are never printed */
-    for (digits = 0; p[n] >= '0' && p[n] <= '9'; n++, digits++)
+    for (digits = 0; judge_digit(p, len, n); n++, digits++)
         if (digits < 4)
             v = v * 10 + (p[n] - '0');
     *value = digits > 4 ? JUDGE_HUGE : (neg ? -v : v);
     return n;
 }
 
-/* Matches the whole line (len bytes, no newline) against one form; stores
- * its numbers in v[0..4] and returns 1, or returns 0. */
+/* Matches the whole line (len bytes, no newline, not terminated) against
+ * one form; stores its numbers in v[0..4] and returns 1, or returns 0.
+ * Nothing at or past line[len] is read. */
 static int
 judge_match(const char *line, int len, const char *form, int v[5])
 {
@@ -80,7 +89,7 @@ judge_match(const char *line, int len, const char *form, int v[5])
 
     for (; *form; form++) {
         if (*form == '%') {
-            got = judge_number(line + at, &v[k]);
+            got = judge_number(line + at, len - at, &v[k]);
             if (got == 0)
                 return 0;
             at += got;

@@ -5,6 +5,7 @@
 // known good, and without waiting for a FIFO's reader. Reading on after
 // a fault stays bounded.
 #include "checker_run.h"
+#include "page_files.h"
 #include "small_trace.h"
 #include "trace_generator.h"
 
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -24,13 +24,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool exists(const std::string &path) {
     struct stat st;

@@ -44,17 +44,26 @@ std::vector<Source> sources() {
          {Params{2, 5, 30, 2}, Params{3, 12, 40, 3}, Params{4, 30, 20, 5}, Params{3, 8, 20, 4}})
         out.push_back({p, split(generate_trace(p))});
 #ifdef BIKESHARE_BIN
+    // A run that fails gives a source without lines, which its test fails
+    // on: a source that drops out would pass without a look.
     for (Params p : {Params{2, 10, 10, 2}, Params{3, 30, 4, 3}, Params{4, 20, 5, 3}}) {
         RunResult run =
             run_program({BIKESHARE_BIN, std::to_string(p.terminals), std::to_string(p.persons),
                          std::to_string(p.trips), std::to_string(p.slots)},
                         std::chrono::seconds(120));
-        if (run.exited && run.status == 0)
-            out.push_back({p, split(run.out)});
+        out.push_back(
+            {p, run.exited && run.status == 0 ? split(run.out) : std::vector<std::string>{}});
     }
 #endif
     return out;
 }
+
+// Four generated sources, and three real runs where the simulator is built.
+#ifdef BIKESHARE_BIN
+constexpr std::size_t kSources = 7;
+#else
+constexpr std::size_t kSources = 4;
+#endif
 
 std::string format(const TraceLine &l) {
     std::string form(line_form(l.kind));
@@ -270,11 +279,11 @@ class MutatedRealTraces : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(MutatedRealTraces, NeverCrashAndImpossibleOnesAreRejected) {
     static const std::vector<Source> all = sources();
-    ASSERT_FALSE(all.empty());
-    if (GetParam() >= all.size())
-        GTEST_SKIP() << "the simulator gave no trace for this source";
+    ASSERT_EQ(all.size(), kSources);
     const Source &src = all[GetParam()];
-    ASSERT_FALSE(src.lines.empty());
+    ASSERT_FALSE(src.lines.empty())
+        << "the simulator gave no trace for " << src.params.terminals << " " << src.params.persons
+        << " " << src.params.trips << " " << src.params.slots;
     // The unchanged trace is a run, so it passes.
     TraceChecker original(src.params);
     // Where the exact search gives up on the states of the start already
@@ -304,6 +313,6 @@ TEST_P(MutatedRealTraces, NeverCrashAndImpossibleOnesAreRejected) {
 }
 
 // Four generated sources and up to three real runs.
-INSTANTIATE_TEST_SUITE_P(Sources, MutatedRealTraces, testing::Range<std::size_t>(0, 7));
+INSTANTIATE_TEST_SUITE_P(Sources, MutatedRealTraces, testing::Range<std::size_t>(0, kSources));
 
 } // namespace

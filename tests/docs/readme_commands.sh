@@ -45,7 +45,9 @@
 #                  target of that configured build.
 #   bigtrace_line  needs the Release benchmark build. It runs as written
 #                  with build-release/ standing for BUILD_DIR, the build
-#                  under test, when that build has the benchmark.
+#                  under test, which must have the benchmark.
+# A line that cannot be checked for want of GoogleTest or Google Benchmark
+# fails the test, naming the package, rather than passing unchecked.
 set -u
 
 src=$1
@@ -176,7 +178,7 @@ script_ready() {
 # else, and its configure step needs neither GoogleTest nor Benchmark.
 first_command_built() {
     if grep -q "GoogleTest not found" "$work/out"; then
-        echo "   GoogleTest not found: that nothing else is built shows nothing here"
+        fail "GoogleTest not found (Debian package libgtest-dev; tests/install-tools.sh installs it): that the first command builds nothing else shows nothing without it"
     fi
     built=$(cd "$tree/build/bin" 2>/dev/null && ls | sort | tr '\n' ' ')
     if [ "$built" = "bikeshare bikeshare-check " ]; then
@@ -212,7 +214,7 @@ while IFS= read -r line; do
         if [ "$line" != "$tsan_line" ]; then
             dir=build-release
             if grep -q "benchmarks skipped" "$work/out"; then
-                echo "   Google Benchmark not found: its targets are not checked"
+                fail "Google Benchmark not found (Debian package libbenchmark-dev; tests/install-tools.sh installs it): the targets of $line cannot be checked"
                 continue
             fi
             for target in $(printf '%s\n' "$line" | grep -o -- '--target [^ ]*' | cut -d' ' -f2); do
@@ -228,7 +230,7 @@ while IFS= read -r line; do
             rm -f "$tree/build-release/big.trace" "$tree/build-release"
         else
             echo "== $line"
-            echo "   the build under test has no benchmarks: not run"
+            fail "the build under test has no checker_bench, so this line cannot run: Google Benchmark (Debian package libbenchmark-dev; tests/install-tools.sh installs it) was not found when it was configured"
         fi
         ;;
     *)

@@ -79,8 +79,9 @@ TEST(Refusal, MorePersonsThanThreadsNamesTheKernelLimit) {
 // Dropped to an unprivileged user, the same run must be refused on it.
 // prlimit and setpriv come with util-linux; dash's ulimit has no -u.
 TEST(Refusal, ProcessLimitBindsOnlyAnUnprivilegedUser) {
-    if (access("/usr/bin/prlimit", X_OK) != 0)
-        GTEST_SKIP() << "no prlimit to set RLIMIT_NPROC";
+    ASSERT_EQ(access("/usr/bin/prlimit", X_OK), 0)
+        << "no /usr/bin/prlimit to set RLIMIT_NPROC; tests/install-tools.sh installs it (Debian "
+           "package util-linux)";
     const std::string run = "exec /usr/bin/prlimit --nproc=50 ";
     const std::string program = BIKESHARE_BIN " 2 100 1 3";
     if (getuid() != 0) {
@@ -95,8 +96,9 @@ TEST(Refusal, ProcessLimitBindsOnlyAnUnprivilegedUser) {
     EXPECT_EQ(as_root.status, 0) << as_root.err;
     EXPECT_EQ(trace_violation(tracecheck::Params{2, 100, 1, 3}, as_root.out), "");
 
-    if (access("/usr/bin/setpriv", X_OK) != 0)
-        GTEST_SKIP() << "no setpriv to run the refusal as an unprivileged user";
+    ASSERT_EQ(access("/usr/bin/setpriv", X_OK), 0)
+        << "no /usr/bin/setpriv to run the refusal as an unprivileged user; "
+           "tests/install-tools.sh installs it (Debian package util-linux)";
     const RunResult as_nobody = run_shell(run +
                                               "/usr/bin/setpriv --reuid=65534 --regid=65534 "
                                               "--clear-groups --inh-caps=-all " +

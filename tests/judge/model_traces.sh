@@ -6,8 +6,8 @@
 # fails unless the judge (MODEL_DIR/judge.sh) finds every one of them
 # possible: the model prints them, so a judge that rejects one is wrong, or
 # the traced model and the judge's search do not agree. JOBS traces are
-# judged at once (default 2). Status 77 (a skip for CTest) when spin or gcc
-# is missing.
+# judged at once (default 2). Fails, saying so, when spin or gcc is
+# missing.
 set -eu
 
 model=$1

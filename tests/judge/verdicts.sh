@@ -14,8 +14,8 @@
 # apart. Prints one line per trace that gets another verdict, then a
 # count.
 #
-# Status 0 when every trace got its verdict, 1 otherwise, 77 (a skip for
-# CTest) when spin or gcc is missing, so the judge cannot run at all.
+# Status 0 when every trace got its verdict, 1 otherwise (spin or gcc
+# missing, so that the judge cannot run at all, included).
 set -eu
 
 jobs=2

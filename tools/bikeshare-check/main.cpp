@@ -23,6 +23,7 @@
 #include "summary.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -92,6 +93,10 @@ int write_summary_out(const tracecheck::TraceChecker &checker) {
 const char *g_doing = "reading the arguments";
 
 int check(int argc, char **argv) {
+    // A file-size limit (ulimit -f) then makes a write fail with EFBIG,
+    // said like any other write error, instead of ending the checker with
+    // a core dump and a page half made.
+    std::signal(SIGXFSZ, SIG_IGN);
     CheckOptions options;
     std::string error;
     if (!parse_check_options(argc, argv, &options, &error))

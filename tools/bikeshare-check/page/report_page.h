@@ -1,11 +1,15 @@
 // The --html report of one run of the checker: the file it goes to, and
 // the recorder that gathers the page while the trace is checked.
 //
-// The file is opened before the trace is read, so that a PATH that cannot
-// be written is refused before any work, and without emptying it, so that
-// a run that fails (an unreadable trace) leaves a file that was there
-// untouched; one that did not exist before is removed again, and so it is
-// when the run ends for any reason before the page is written.
+// PATH is opened before the trace is read, so that one that cannot take
+// the page is refused before any work. A regular file, or a name that does
+// not exist yet, is written whole or not at all (whole_file.h): the page
+// goes to a new file beside it, made at once, which replaces it only once
+// the page is complete. A run that fails or is stopped (an unreadable
+// trace, a full disk, a signal) thus leaves a file that was there
+// untouched and no new file behind. Anything else (a FIFO with a reader, a
+// terminal, /dev/null) takes the page as a stream, written only once the
+// page is whole.
 //
 // It is opened without waiting: a FIFO that no process reads is refused at
 // once rather than waited on. PATH may not be the file the trace comes
@@ -18,9 +22,12 @@
 #include "run_observer.h"
 #include "run_recorder.h"
 #include "trace_checker.h"
+#include "whole_file.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 
 namespace tracecheck {
 
@@ -32,10 +39,11 @@ class ReportPage {
     // Discards the page unless write() has succeeded.
     ~ReportPage();
 
-    // Opens `path` for writing, without blocking, on a descriptor above
+    // Opens `path` for the page, without blocking, on a descriptor above
     // standard error (so that a closed standard output does not become the
-    // page). On failure sets *err to what went wrong, with the system's
-    // reason, and returns false.
+    // page): for a regular file or a new name, the new file that will
+    // replace it. On failure sets *err to what went wrong, with the
+    // system's reason, and returns false.
     bool open(const std::string &path, std::string *err);
     // Refuses (false, *err set) when the page's file is the one that
     // `trace_fd` reads.
@@ -49,19 +57,27 @@ class ReportPage {
     // What check_stream shows each line to, once started.
     LineObserver *observer() { return observer_ ? &*observer_ : nullptr; }
 
-    // Replaces the file's content with the page of `checker`'s verdict. On
-    // failure sets *err, discards the page and returns false.
+    // Puts the page of `checker`'s verdict in place of the file. On
+    // failure sets *err, discards the page and returns false, leaving a
+    // file that was there as it was.
     bool write(const TraceChecker &checker, std::string *err);
-    // Gives up the page: removes the file if this run created it.
+    // Gives up the page: removes the new file, if there is one.
     void discard();
 
   private:
+    // The new file that replaces the file PATH leads to: `old`, the
+    // regular file just opened there, or no file yet (null).
+    bool open_whole(const struct stat *old, std::string *err);
+    bool write_stream(std::string_view page, int *reason);
     bool shares_file_with(int fd) const;
-    bool write_page(const TraceChecker &checker, std::string *err);
 
     std::string path_;
-    int fd_ = -1;
-    bool created_ = false;
+    // The file the page will be, for telling it apart from the trace and
+    // standard output: the target that exists, or the new file.
+    struct stat identity_ {};
+    // A stream's descriptor; -1 when the page is a WholeFile.
+    int stream_fd_ = -1;
+    WholeFile whole_;
     bool written_ = false;
     std::optional<RunRecorder> recorder_;
     std::optional<RunObserver> observer_;
