@@ -104,6 +104,11 @@ alignas(64) std::uint32_t role = 0;
 // Every place below it has been copied into the buffer and its slot emptied.
 std::uint64_t copied = 0;
 size_t buffered = 0;
+// Set when a write failed after an earlier write of the same buffer had
+// taken only part of it, ending inside a line: the output then ends in the
+// middle of that line, and the failure's message says so. Read only by the
+// thread that got the failure.
+bool cut_line = false;
 alignas(64) char buffer[kBufferBytes];
 
 std::atomic_ref<std::uint32_t> word(std::uint32_t &w) {
@@ -179,8 +184,11 @@ void release_role() {
         futex_wake(&role, 1);
 }
 
-// Writes the whole buffer to fd 1. Returns 0 or the errno of the failure.
-// Role held.
+// Writes the whole buffer to fd 1, going on after a write that took only
+// part of it. Returns 0 or the errno of the failure, setting cut_line when
+// what was written of the buffer ends inside a line (the buffer holds whole
+// lines, so a failure at its start leaves the output at a line's end). Role
+// held.
 int write_buffer() {
     size_t done = 0;
     while (done < buffered) {
@@ -197,6 +205,7 @@ int write_buffer() {
             poll(&p, 1, -1);
             continue;
         }
+        cut_line = done > 0 && buffer[done - 1] != '\n';
         return errno;
     }
     buffered = 0;
@@ -387,6 +396,6 @@ int trace_stop() {
 }
 
 void trace_report_failure(int error) {
-    fprintf(stderr, "bikeshare: cannot write the trace to standard output: %s\n",
-            std::strerror(error));
+    fprintf(stderr, "bikeshare: cannot write the trace to standard output: %s%s\n",
+            std::strerror(error), cut_line ? "; the trace ends in the middle of a line" : "");
 }

@@ -44,7 +44,14 @@
 // non-blocking pipe, for which the writer waits until it can go on) ends the
 // process from the writing thread: "bikeshare: cannot write the trace to
 // standard output: <reason of that write>" on standard error, then exit
-// status 1. SIGPIPE keeps its default effect of ending the process.
+// status 1. SIGPIPE keeps its default effect of ending the process. What
+// the system took before the failure stays written: the program cannot take
+// bytes back from a file it does not own. A file size limit or a full disk
+// may take part of a write, ending the output inside a line, and the failure
+// that follows then says so: "...: <reason>; the trace ends in the middle of
+// a line" (the checker's verdict on such a trace). A failure at a line's end
+// (a closed output, a reader gone, a device full from its first byte) says
+// nothing more, and the output holds whole lines only.
 //
 // Lifetime. The ring is never freed and the rest of the state is static and
 // trivially destructible: threads still running while the process exits may
@@ -128,5 +135,7 @@ int trace_flush();
 int trace_stop();
 
 // Prints "bikeshare: cannot write the trace to standard output: <reason>"
-// for errno `error` on standard error.
+// for errno `error` on standard error, followed by "; the trace ends in the
+// middle of a line" when the failed write left the output inside a line
+// (see Failures). Called by the thread that got the failure.
 void trace_report_failure(int error);
