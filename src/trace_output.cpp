@@ -60,8 +60,8 @@ constexpr std::uint64_t kBatch = 32;
 // wake-up from the writer; there are kRoomWords room words, chunk n's being
 // n % kRoomWords. Sleepers whose goals are kRoomWords chunks apart share a
 // word, which is correct but wakes the later ones for nothing; that takes
-// more than kRoomChunk * kRoomWords - kTraceMaxSlots / 2 threads printing at
-// once, above what a machine allows a process.
+// more than kRoomChunk * kRoomWords - kTraceMaxSlots / 2 (229376) threads
+// printing at once.
 constexpr std::uint64_t kRoomChunk = 256;
 constexpr std::uint64_t kRoomWords = 1024;
 static_assert(kRoomChunk <= kTraceMinSlots / 2);
