@@ -246,13 +246,13 @@ model trace_output.pml
 #               trace_flush at the end has written every place; and the
 #               watcher's, no thread asleep on a word that already says what
 #               it waits for with no wake on it due.
-# non_progress  a non-progress search (pan -l, no progress labels): no cycle
+# no_livelock   a non-progress search (pan -l, no progress labels): no cycle
 #               at all, so no thread spins for ever, polling or handing the
 #               role to and fro, while the others wait.
 # pan is compiled without optimisation (the last -O wins): it compiles in a
 # second instead of four, more than the searches lose.
 property safety "-DNOCLAIM -O0" ""
-property non_progress "-DNP -O0" "-l"
+property no_livelock "-DNP -O0" "-l"
 
 # SLOTS slots, the role tried at every BATCH-th place, publishers short of
 # room sleeping until the writer is WAKE places short of theirs, announced
@@ -282,7 +282,7 @@ done
 for size in "SLOTS=2 LINES=2" "SLOTS=4 WAKE=2 CHUNK=2 LINES=3" \
     "SLOTS=1 PUBS=3 LINES=1 STALLS=0 SPURIOUS=0" "SLOTS=2 LINES=2 TRUCK=1" \
     "SLOTS=2 LINES=2 FLUSH=2 SHORT=1"; do
-    holds "$size" non_progress
+    holds "$size" no_livelock
 done
 
 # writer-copies-unpublished  copy_ready takes a slot that is empty for its
@@ -330,9 +330,9 @@ plant stop-skips-unpublished "SLOTS=2 LINES=3 PUBS=1 STOP=1" safety "assertion v
     's/^           :: else -> wait_for_fill(copied % SLOTS, filled_with(copied))$/           :: else -> break/'
 plant cut-said-at-line-end "SLOTS=2 LINES=2 FLUSH=2 SHORT=1 FAIL=1" safety "assertion violated" \
     's/^               cut_line = (done > 0 \&\& done % 2 == 1)$/               cut_line = (done > 0)/'
-plant writer-retakes-role "SLOTS=2 LINES=2" non_progress "non-progress cycle" \
+plant writer-retakes-role "SLOTS=2 LINES=2" no_livelock "non-progress cycle" \
     's/^       :: !room_owed(wanted, done_w) -> break$/       :: false -> break/'
-plant polls-for-room "SLOTS=2 LINES=2" non_progress "non-progress cycle" \
+plant polls-for-room "SLOTS=2 LINES=2" no_livelock "non-progress cycle" \
     's/^           :: ok == 1 -> futex_wait(ROOM0 + room_of(chunk), seen | ROOM_SLEEPER, room_lap(chunk))$/           :: ok == 1 -> skip/'
 
 # ---- Running them ---------------------------------------------------------

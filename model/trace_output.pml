@@ -96,7 +96,7 @@
  *     word is still to come: the announcement's own, or the relay that a
  *     sleeper awake after the announcement owes the rest. A publisher short
  *     of room thus sleeps only while the writer has not come to its goal.
- *   non_progress: no cycle of steps at all (pan -l with no progress label,
+ *   no_livelock: no cycle of steps at all (pan -l with no progress label,
  *   so any cycle is one without progress). The first property shows that
  *   every run ends; this one that no thread can spin for ever, polling or
  *   handing the role to and fro, while the others wait, which the safety
