@@ -1,19 +1,32 @@
-// scale_bench: what bikeshare runs cost against the sleep-only floor.
+// scale_bench: what bikeshare runs cost against the sleep-only floor, with
+// the trace going where users send it.
 //
-//   scale_bench --floor PATH --bikeshare PATH [--before PATH] [--runs N]
-//               [--output FILE] ["N P T S" ...]
+//   scale_bench --floor PATH --bikeshare PATH [--before PATH] [--checker PATH]
+//               [--to WHERE,...] [--runs N] [--file PATH] ["N P T S" ...]
 //
 // For each configuration (the five of the scale goals when none is given)
-// it runs the floor, bikeshare and, when given, a second bikeshare binary
-// ("before"), alternating them run after run and rotating which goes first,
-// so that drift in the machine's load spreads over all of them. Each run's
-// standard output goes to FILE (/dev/null by default). CPU time (user +
-// system) and peak resident memory come from wait4; wall time is measured
-// around the child from fork to reaping. It prints, per program, the median
-// CPU, the median wall, the slowest wall, the largest peak RSS and the
-// ratios against the floor's medians (the slowest wall against the floor's
-// median wall). A run that does not exit with status 0 is reported and makes
-// the status 1. Pin it with taskset; the children inherit the CPU set.
+// it runs the floor, and bikeshare (and, when given, a second bikeshare
+// binary, "before") once for each place the trace may go:
+//   null   standard output is /dev/null;
+//   file   a regular file (--file PATH; by default a file in $TMPDIR that
+//          is removed at the end);
+//   cat    a pipe into cat, which copies it to /dev/null;
+//   check  a pipe into bikeshare-check (--checker PATH) with the run's four
+//          numbers, which must find the trace valid.
+// --to chooses among them (default: all four with --checker, the first
+// three without). Every round runs each of them once, the floor included,
+// in an order that rotates from round to round, so that drift in the
+// machine's load spreads over all of them.
+//
+// CPU time (user + system) and peak resident memory are bikeshare's alone,
+// from wait4; the reader's CPU is reported in a column of its own. Wall time
+// is the whole command's as a user waits for it: from the first fork until
+// bikeshare and its reader have both ended. It prints, per program and
+// output, the median CPU, the median wall, the slowest wall, the reader's
+// median CPU, the largest peak RSS and the ratios against the floor's
+// medians (the slowest wall against the floor's median wall). A run that
+// does not exit with status 0, or whose reader does not, is reported and
+// makes the status 1. Pin it with taskset; the children inherit the CPU set.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,54 +44,133 @@ namespace {
 
 struct sample {
     double cpu_s;
+    double reader_cpu_s;
     double wall_s;
     long rss_kib;
 };
 
+// Where a run's standard output goes.
+enum class sink { null, file, cat, check };
+
+const char *sink_name(sink s) {
+    switch (s) {
+    case sink::null:
+        return "null";
+    case sink::file:
+        return "file";
+    case sink::cat:
+        return "cat";
+    case sink::check:
+        return "check";
+    }
+    return "?";
+}
+
 struct program {
     std::string label;
     std::string path;
+    sink to;
     std::vector<sample> samples;
 };
 
-bool run_once(const std::string &path, const std::vector<std::string> &args,
-              const std::string &output, sample *out) {
+struct settings {
+    std::string checker;
+    std::string file;
+};
+
+double cpu_seconds(const rusage &ru) {
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+std::vector<char *> argv_of(const std::string &path, const std::vector<std::string> &args) {
     std::vector<char *> argv{const_cast<char *>(path.c_str())};
     for (const auto &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
 
-    const auto start = std::chrono::steady_clock::now();
+// Starts `argv` with standard input `in` and standard output `out` (-1:
+// inherited). Every descriptor the bench opens is close-on-exec, so the
+// child holds no other end of a pipe. Returns the pid, or -1.
+pid_t start(std::vector<char *> argv, int in, int out) {
     const pid_t pid = fork();
     if (pid < 0) {
         perror("scale_bench: fork");
-        return false;
+        return -1;
     }
     if (pid == 0) {
-        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || dup2(fd, 1) < 0)
+        if ((in >= 0 && dup2(in, 0) < 0) || (out >= 0 && dup2(out, 1) < 0))
             _exit(126);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+bool reaped_ok(const char *what, pid_t pid, rusage *ru) {
     int status = 0;
-    rusage ru{};
-    if (wait4(pid, &status, 0, &ru) < 0) {
+    if (wait4(pid, &status, 0, ru) < 0) {
         perror("scale_bench: wait4");
         return false;
     }
-    const auto end = std::chrono::steady_clock::now();
-    out->wall_s = std::chrono::duration<double>(end - start).count();
-    out->cpu_s = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                 static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    out->rss_kib = ru.ru_maxrss;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fprintf(stderr, "scale_bench: %s failed (%s %d)\n", path.c_str(),
+        fprintf(stderr, "scale_bench: %s failed (%s %d)\n", what,
                 WIFEXITED(status) ? "status" : "signal",
                 WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
         return false;
     }
     return true;
+}
+
+// One run of `p` with `args`, its output sent where p.to says.
+bool run_once(const program &p, const std::vector<std::string> &args, const settings &set,
+              sample *out) {
+    *out = sample{};
+    const auto begin = std::chrono::steady_clock::now();
+    bool ok = true;
+    if (p.to == sink::null || p.to == sink::file) {
+        const int fd = p.to == sink::null
+                           ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                           : open(set.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            perror("scale_bench: output");
+            return false;
+        }
+        const pid_t pid = start(argv_of(p.path, args), -1, fd);
+        close(fd);
+        rusage ru{};
+        ok = pid > 0 && reaped_ok(p.path.c_str(), pid, &ru);
+        out->cpu_s = cpu_seconds(ru);
+        out->rss_kib = ru.ru_maxrss;
+    } else {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            perror("scale_bench: pipe");
+            return false;
+        }
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        std::vector<std::string> reader_args;
+        std::string reader = "cat";
+        if (p.to == sink::check) {
+            reader = set.checker;
+            reader_args = args;
+        }
+        const pid_t rpid = start(argv_of(reader, reader_args), fds[0], null);
+        const pid_t pid = start(argv_of(p.path, args), -1, fds[1]);
+        close(fds[0]);
+        close(fds[1]);
+        close(null);
+        rusage ru{}, rru{};
+        ok = pid > 0 && reaped_ok(p.path.c_str(), pid, &ru);
+        ok = rpid > 0 && reaped_ok(reader.c_str(), rpid, &rru) && ok;
+        out->cpu_s = cpu_seconds(ru);
+        out->reader_cpu_s = cpu_seconds(rru);
+        out->rss_kib = ru.ru_maxrss;
+    }
+    out->wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return ok;
 }
 
 double median(std::vector<double> v) {
@@ -88,39 +180,46 @@ double median(std::vector<double> v) {
 }
 
 struct summary {
-    double cpu, wall, slowest;
+    double cpu, reader_cpu, wall, slowest;
     long rss_kib;
 };
 
 summary summarise(const std::vector<sample> &s) {
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, reader, wall;
     long rss = 0;
     for (const auto &x : s) {
         cpu.push_back(x.cpu_s);
+        reader.push_back(x.reader_cpu_s);
         wall.push_back(x.wall_s);
         rss = std::max(rss, x.rss_kib);
     }
-    return {median(cpu), median(wall), *std::max_element(wall.begin(), wall.end()), rss};
+    return {median(cpu), median(reader), median(wall), *std::max_element(wall.begin(), wall.end()),
+            rss};
 }
 
-std::vector<std::string> split_words(const std::string &text) {
-    std::istringstream in(text);
+std::vector<std::string> split(const std::string &text, char sep) {
     std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
+    std::string w;
+    std::istringstream in(text);
+    while (std::getline(in, w, sep))
+        if (!w.empty())
+            words.push_back(w);
     return words;
 }
 
 [[noreturn]] void usage() {
-    fprintf(stderr, "usage: scale_bench --floor PATH --bikeshare PATH [--before PATH] [--runs N] "
-                    "[--output FILE] [\"N P T S\" ...]\n");
+    fprintf(stderr,
+            "usage: scale_bench --floor PATH --bikeshare PATH [--before PATH] [--checker PATH]\n"
+            "                   [--to null,file,cat,check] [--runs N] [--file PATH] "
+            "[\"N P T S\" ...]\n");
     exit(2);
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
-    std::string floor_path, after_path, before_path, output = "/dev/null";
+    std::string floor_path, after_path, before_path, to;
+    settings set;
     int runs = 5;
     std::vector<std::string> configs;
     for (int k = 1; k < argc; ++k) {
@@ -136,10 +235,14 @@ int main(int argc, char *argv[]) {
             after_path = value();
         else if (a == "--before")
             before_path = value();
+        else if (a == "--checker")
+            set.checker = value();
+        else if (a == "--to")
+            to = value();
         else if (a == "--runs")
             runs = atoi(value().c_str());
-        else if (a == "--output")
-            output = value();
+        else if (a == "--file")
+            set.file = value();
         else if (a.rfind("--", 0) == 0)
             usage();
         else
@@ -147,25 +250,46 @@ int main(int argc, char *argv[]) {
     }
     if (floor_path.empty() || after_path.empty() || runs < 1)
         usage();
+    if (to.empty())
+        to = set.checker.empty() ? "null,file,cat" : "null,file,cat,check";
+    std::vector<sink> sinks;
+    for (const std::string &w : split(to, ',')) {
+        const sink all[] = {sink::null, sink::file, sink::cat, sink::check};
+        const auto s =
+            std::find_if(std::begin(all), std::end(all), [&](sink x) { return w == sink_name(x); });
+        if (s == std::end(all) || (*s == sink::check && set.checker.empty()))
+            usage();
+        sinks.push_back(*s);
+    }
+    std::string temp_file;
+    if (set.file.empty()) {
+        const char *dir = getenv("TMPDIR");
+        temp_file = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/scale_bench." +
+                    std::to_string(getpid()) + ".trace";
+        set.file = temp_file;
+    }
     if (configs.empty())
         configs = {"10 200 20 10", "50 2000 10 10", "200 8000 30 10", "1000 30000 2 10",
                    "20 20 50 6"};
 
     bool ok = true;
-    printf("%-16s %-9s %9s %9s %9s %9s %8s %8s %8s\n", "run", "program", "cpu s", "wall s",
-           "slowest", "rss MiB", "cpu/fl", "wall/fl", "slow/fl");
+    printf("%-16s %-9s %-5s %8s %8s %8s %8s %8s %7s %7s %7s\n", "run", "program", "to", "cpu s",
+           "wall s", "slowest", "rdr cpu", "rss MiB", "cpu/fl", "wall/fl", "slow/fl");
     for (const auto &config : configs) {
-        const std::vector<std::string> args = split_words(config);
+        const std::vector<std::string> args = split(config, ' ');
         if (args.size() != 4)
             usage();
-        std::vector<program> programs{{"floor", floor_path, {}}, {"bikeshare", after_path, {}}};
-        if (!before_path.empty())
-            programs.push_back({"before", before_path, {}});
+        std::vector<program> programs{{"floor", floor_path, sink::null, {}}};
+        for (sink s : sinks) {
+            programs.push_back({"bikeshare", after_path, s, {}});
+            if (!before_path.empty())
+                programs.push_back({"before", before_path, s, {}});
+        }
         for (int r = 0; r < runs; ++r) {
             for (size_t k = 0; k < programs.size(); ++k) {
                 program &p = programs[(k + static_cast<size_t>(r)) % programs.size()];
                 sample s{};
-                if (!run_once(p.path, args, output, &s))
+                if (!run_once(p, args, set, &s))
                     ok = false;
                 p.samples.push_back(s);
             }
@@ -173,11 +297,14 @@ int main(int argc, char *argv[]) {
         const summary fl = summarise(programs[0].samples);
         for (const auto &p : programs) {
             const summary s = summarise(p.samples);
-            printf("%-16s %-9s %9.3f %9.3f %9.3f %9.1f %7.2fx %7.2fx %7.2fx\n", config.c_str(),
-                   p.label.c_str(), s.cpu, s.wall, s.slowest, static_cast<double>(s.rss_kib) / 1024,
+            printf("%-16s %-9s %-5s %8.3f %8.3f %8.3f %8.3f %8.1f %6.2fx %6.2fx %6.2fx\n",
+                   config.c_str(), p.label.c_str(), p.label == "floor" ? "-" : sink_name(p.to),
+                   s.cpu, s.wall, s.slowest, s.reader_cpu, static_cast<double>(s.rss_kib) / 1024,
                    s.cpu / fl.cpu, s.wall / fl.wall, s.slowest / fl.wall);
         }
         fflush(stdout);
     }
+    if (!temp_file.empty())
+        unlink(temp_file.c_str());
     return ok ? 0 : 1;
 }

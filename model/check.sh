@@ -328,32 +328,53 @@ plant fan-out-stalls "P=6 G=2 F=2" no_livelock nonprogress \
 
 model trace_output.pml
 
-# safety  no invalid end state (every run of the model is finite, so this is
-#         also "no publisher short of room, and no writer, waits for ever
-#         while the reader reads"), and the assertions: every line written
-#         whole, once and in place order; nothing written after a failed
-#         write or after trace_stop; trace_stop has written every place taken
-#         before it; trace_flush at the end has written every place; and the
-#         watcher's, no thread asleep on a word that already says what it
-#         waits for with no wake on it due. pan is compiled without
-#         optimisation (the last -O wins): it compiles in a second instead of
-#         four, more than the searches, most of a second each, lose.
+# safety        no invalid end state (every run of the model is finite, so
+#               this is also "no publisher short of room, and no writer,
+#               waits for ever while the reader reads"), and the assertions:
+#               every byte written belongs to the next line in place order;
+#               nothing written after a failed write or after trace_stop, and
+#               the failure's message says whether the output ends inside a
+#               line; trace_stop has written every place taken before it;
+#               trace_flush at the end has written every place; and the
+#               watcher's, no thread asleep on a word that already says what
+#               it waits for with no wake on it due.
+# no_livelock   a non-progress search (pan -l, no progress labels): no cycle
+#               at all, so no thread spins for ever, polling or handing the
+#               role to and fro, while the others wait.
+# pan is compiled without optimisation (the last -O wins): it compiles in a
+# second instead of four, more than the searches lose.
 property safety "-DNOCLAIM -O0" ""
+property no_livelock "-DNP -O0" "-l"
 
 # SLOTS slots, the role tried at every BATCH-th place, publishers short of
-# room sleeping WAKE places back, FLUSH lines per write, PUBS publishers of
-# LINES lines, the reader stalling STALLS times (default 1), one spurious
-# wake-up (SPURIOUS=0: none); FAIL=1 a write that may fail, STOP=1
-# trace_stop while the publishers print, TRUCK=1 publisher 0 waiting in
-# trace_wait_for_room before each line. Every configuration has more lines
-# than slots, so publishers run short of room. A third publisher, or
-# trace_stop, multiplies the states by ten or more: those runs keep the
-# other sizes small.
-for size in "SLOTS=2 LINES=2" "SLOTS=2 LINES=3" "SLOTS=2 BATCH=2 LINES=3" \
-    "SLOTS=2 WAKE=2 FLUSH=2 LINES=3" "SLOTS=3 WAKE=2 LINES=3" "SLOTS=4 WAKE=3 BATCH=2 LINES=3" \
-    "SLOTS=2 PUBS=3 LINES=1" "SLOTS=2 LINES=3 TRUCK=1" "SLOTS=2 LINES=3 FAIL=1" \
-    "SLOTS=2 LINES=2 STOP=1 STALLS=0 SPURIOUS=0"; do
+# room sleeping until the writer is WAKE places short of theirs, announced
+# CHUNK places at a time on ROOMS room words (default 1: every chunk shares
+# the one word), FLUSH lines per write, PUBS publishers of LINES lines, the
+# reader stalling STALLS times (default 1), one spurious wake-up (SPURIOUS=0:
+# none); SHORT=1 writes that take part of the buffer, FAIL=1 a write that
+# may fail, STOP=1 trace_stop while the publishers print, TRUCK=1 publisher
+# 0 waiting in trace_wait_for_room before each line. Every configuration has
+# more lines than slots, so publishers run short of room. A wake-up passed on
+# to other sleepers needs three threads that print: with two, one of them
+# holds the role whenever the other sleeps for room. A third publisher, or
+# trace_stop beside two publishers, multiplies the states by ten or more
+# (the latter stores 14 million), so the three publishers print one line
+# each, and trace_stop runs beside one publisher: that covers its wait for a
+# place taken before it and a writer that holds the role when it is called.
+for size in "SLOTS=2 LINES=2" "SLOTS=2 LINES=3" "SLOTS=2 BATCH=2 LINES=2" \
+    "SLOTS=2 WAKE=2 FLUSH=2 LINES=2" "SLOTS=3 WAKE=2 LINES=2" "SLOTS=4 WAKE=3 BATCH=2 LINES=3" \
+    "SLOTS=4 WAKE=2 CHUNK=2 LINES=3" "SLOTS=4 WAKE=2 CHUNK=2 ROOMS=2 LINES=3" \
+    "SLOTS=1 PUBS=3 LINES=1 STALLS=0" "SLOTS=2 LINES=2 TRUCK=1" "SLOTS=2 LINES=2 FLUSH=2 SHORT=1" \
+    "SLOTS=2 LINES=2 FLUSH=2 SHORT=1 FAIL=1" "SLOTS=2 LINES=3 PUBS=1 STOP=1"; do
     holds "$size" safety
+done
+# The non-progress search where a cycle could hide: the writer's hand-over,
+# the chunks' shared word, the wake-up passed on, the truck's wait, short
+# writes.
+for size in "SLOTS=2 LINES=2" "SLOTS=4 WAKE=2 CHUNK=2 LINES=3" \
+    "SLOTS=1 PUBS=3 LINES=1 STALLS=0 SPURIOUS=0" "SLOTS=2 LINES=2 TRUCK=1" \
+    "SLOTS=2 LINES=2 FLUSH=2 SHORT=1"; do
+    holds "$size" no_livelock
 done
 
 # writer-copies-unpublished  copy_ready takes a slot that is empty for its
@@ -364,28 +385,53 @@ done
 # no-second-look             write_and_release does not read room_wanted
 #                            again after releasing the role: a publisher
 #                            whose try failed just before sleeps for ever
-# empty-without-wake         empty_turn does not wake the slot's sleepers
-# sleeps-without-check       FUTEX_WAIT sleeps on a turn word without
-#                            checking it: a change between the load and the
+# announce-without-wake      announce_room does not wake a sleeper on a
+#                            marked word: nobody finds the announcement
+# relay-never-paid           the thread that took on an announcement's
+#                            wake-up of every sleeper does not make it (its
+#                            bookkeeping says it did, so the watcher sees the
+#                            sleepers it left)
+# sleeps-without-check       FUTEX_WAIT sleeps on a room word without checking
+#                            it: an announcement between the load and the
 #                            sleep is missed
 # stop-skips-unpublished     trace_stop writes what is ready and returns
 #                            without waiting for the places taken before it
-# This model has no labels at its assertions and waits yet, so the plants
-# name them by the FILE:LINE spin reports: 355 the line written, 547
-# trace_stop's, 592 the watcher's; 203 the publisher's sleep in
-# wait_for_turn.
-plant writer-copies-unpublished "SLOTS=2 LINES=2" safety assert:trace_output.pml:355 \
+# cut-said-at-line-end       a failed write's message says the output ends
+#                            inside a line whenever the buffer was partly
+#                            written, though it may have stopped at a line's
+#                            end
+# Livelocks, which only the non-progress search can see (the safety search
+# finds nothing in either):
+# writer-retakes-role        write_and_release takes the role back after
+#                            every release, whether or not anyone wants room
+# polls-for-room             a publisher short of room polls its room word
+#                            instead of sleeping on it
+# The assertions and waits of this model sit in inlines that several
+# places call, where a Promela label cannot stand (a label may appear once
+# per proctype), so the plants name them by the FILE:LINE spin reports:
+# 495 put_byte's (every byte written is the next of the output), 538 a
+# failed write's message, 739 trace_stop's, 788 the watcher's (no lost
+# wake-up); 256 a publisher asleep in futex_wait.
+plant writer-copies-unpublished "SLOTS=2 LINES=2" safety assert:trace_output.pml:495 \
     's/:: copied < limit \&\& reached(turn\[copied % SLOTS\], filled_with(copied)) ->/:: copied < limit \&\& reached(turn[copied % SLOTS], empty_for(copied)) ->/'
-plant place-taken-twice "SLOTS=2 LINES=2" safety assert:trace_output.pml:355 \
+plant place-taken-twice "SLOTS=2 LINES=2" safety assert:trace_output.pml:495 \
     's/d_step { place = next_place; next_place++ }/place = next_place; next_place = place + 1;/'
-plant no-second-look "SLOTS=2 LINES=3" safety end:Publisher@trace_output.pml:203 \
-    's/^       :: wanted < done + WAKE -> break$/       :: true -> break/'
-plant empty-without-wake "SLOTS=2 LINES=3" safety end:Publisher@trace_output.pml:203 \
-    's/^    :: old \& SLEEPERS -> futex_wake(w)$/    :: old \& SLEEPERS -> skip/'
-plant sleeps-without-check "SLOTS=2 LINES=2" safety assert:trace_output.pml:592 \
-    's/^        :: (w) != ROLE \&\& turn\[w\] == (seen) -> /        :: (w) != ROLE -> /'
-plant stop-skips-unpublished "SLOTS=2 LINES=2 STOP=1 STALLS=0 SPURIOUS=0" safety assert:trace_output.pml:547 \
-    's/^           :: else -> wait_for_turn(copied % SLOTS, filled_with(copied), FILL_SLEEPER)$/           :: else -> break/'
+plant no-second-look "SLOTS=2 LINES=3" safety end:Publisher@trace_output.pml:256 \
+    's/^       :: !room_owed(wanted, done_w) -> break$/       :: true -> break/'
+plant announce-without-wake "SLOTS=2 LINES=2" safety end:Publisher@trace_output.pml:256 \
+    's/^    :: old \& ROOM_SLEEPER -> futex_wake_one(ROOM0 + room_of(chunk))$/    :: old \& ROOM_SLEEPER -> wake_due[ROOM0 + room_of(chunk)]--/'
+plant relay-never-paid "SLOTS=1 PUBS=3 LINES=1 STALLS=0" safety assert:trace_output.pml:788 \
+    's/^            futex_wake_all(ROOM0 + relay);$/            skip;/'
+plant sleeps-without-check "SLOTS=2 LINES=2" safety end:Publisher@trace_output.pml:256 \
+    's/^        :: (w) >= ROOM0 \&\& room\[(w) - ROOM0\] == (seen) ->$/        :: (w) >= ROOM0 ->/'
+plant stop-skips-unpublished "SLOTS=2 LINES=3 PUBS=1 STOP=1" safety assert:trace_output.pml:739 \
+    's/^           :: else -> wait_for_fill(copied % SLOTS, filled_with(copied))$/           :: else -> break/'
+plant cut-said-at-line-end "SLOTS=2 LINES=2 FLUSH=2 SHORT=1 FAIL=1" safety assert:trace_output.pml:538 \
+    's/^               cut_line = (done > 0 \&\& done % 2 == 1)$/               cut_line = (done > 0)/'
+plant writer-retakes-role "SLOTS=2 LINES=2" no_livelock nonprogress \
+    's/^       :: !room_owed(wanted, done_w) -> break$/       :: false -> break/'
+plant polls-for-room "SLOTS=2 LINES=2" no_livelock nonprogress \
+    's/^           :: ok == 1 -> futex_wait(ROOM0 + room_of(chunk), seen | ROOM_SLEEPER, room_lap(chunk))$/           :: ok == 1 -> skip/'
 
 # ---- Running them ---------------------------------------------------------
 

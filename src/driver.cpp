@@ -83,8 +83,9 @@ int run_simulation(const params &p) {
     if (p.nbpersons <= kExactSleepPersons)
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
-    // The output first: every thread prints through it.
-    if (std::string error; !trace_open(&error)) {
+    // The output first: every thread prints through it, the persons, the
+    // truck and this one.
+    if (std::string error; !trace_open(trace_slots_for(p.nbpersons + 2LL), &error)) {
         fprintf(stderr, "bikeshare: %s\n", error.c_str());
         return 1;
     }

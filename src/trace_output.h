@@ -17,34 +17,80 @@
 // places. trace_print takes the place itself, for lines printed with no
 // lock. A thread publishes each place it takes before it takes the next.
 //
+// Order. The increment is acquire-release, and every place comes from the
+// one counter, so the increments form one chain, each reading the one
+// before. For lines A and B with A placed first, whatever A's thread did
+// before taking A's place therefore happens-before whatever B's thread does
+// after taking B's place. Conversely a place taken after another in
+// happens-before gets the larger number: the counter's coherence gives that
+// for any order. So the printed order agrees with happens-before both ways
+// under the C++ memory model, not only on x86, whose read-modify-writes are
+// full barriers anyway. What rests on it, and on which edge:
+//   - A line placed under mutex[i] (snapshot_for_line) is ordered by the
+//     lock with every move at terminal i, so the counts it shows are the
+//     counts at its place in the trace. The checker reads such a line as
+//     the exact count at that point ("What a line tells", rules 6 to 8 and
+//     10 of tools/bikeshare-check/README.md); model/trace.pml prints it in
+//     the lock's step.
+//   - An unlocked read (the STUCK test and count, a semaphore's value for a
+//     "(GET)" or "(PUT)" line, the truck's tests of a count) made after one
+//     of its thread's lines sees every change made before any line placed
+//     earlier, by any thread; a read made before one of its thread's lines
+//     sees no change made after any line placed later. Each read thus falls
+//     between its thread's previous line and its next one in the trace,
+//     which the checker's windows assume (rules 9 and 11) and where
+//     model/trace.pml takes it, a step of its own before the line. For
+//     example, when one person's "leaves ... by foot" line comes before
+//     another's previous line, the other's sem_getvalue for its next
+//     "(GET)" line sees the first one's post. A relaxed increment leaves
+//     that edge out, and a machine that reorders (ARM, POWER) could show an
+//     older value, which the checker would reject.
+//   - A person places its stop line before its seq_cst increment of
+//     personsFinished, and the truck places "TRUCK end loop" after the load
+//     that reads them all, so that line comes after every person's lines
+//     (rule 12; the truck's end check in model/bikeshare.pml). The report
+//     comes after the joins.
+//   - Places order nothing between two lines of the same thread: the
+//     truck's reads of a count within one visit, after its own post and
+//     before the visit's line, meet other threads only through the locks
+//     and semaphores. The checker leaves the visit in progress open there
+//     (rules 8 and 11).
+//
 // Blocking. Formatting needs no lock. Publishing a line never waits for
 // another thread that prints, with one exception: when the output lags so
-// far behind that the line's slot still holds the line kTraceSlots places
+// far behind that the line's slot still holds the line a ring's length
 // before it (the reader is slower than the writers, or a thread that took a
 // place has not yet published it). The publisher then sleeps, using no CPU,
-// until the writer has copied that older line out and an eighth of the ring
-// more (so that it wakes to room for many lines, not one); if nobody holds
-// the writer's role it takes it and makes the room itself. Callers must not
+// until the writer has copied up to about half a ring before its own place
+// (so that it wakes to room for many lines, not one); if nobody holds the
+// writer's role it takes it and makes the room itself. Callers must not
 // hold a lock when they publish.
 //
 // Writing. The publisher of every 32nd place, and a publisher that found no
 // room, takes the writer's role if it is free: a try that never waits. The
 // writer copies every line ready in place order into its buffer, up to the
-// first place not yet published, frees each slot as it copies it (waking a
-// publisher asleep on it), and writes the buffer to file descriptor 1
-// whenever it holds 4096 bytes or more. While a publisher sleeps for room
-// that the writer has not yet made, the writer does not give the role up:
-// it sleeps until the place it stopped at is published and copies on, so a
-// waiting publisher is never left without a writer. Lines otherwise stay
-// pending until a later writer or trace_flush writes them, as with a
-// block-buffered stream; none is lost as long as trace_flush (normal end) or
-// trace_stop (exit paths) is called.
+// first place not yet published, frees each slot as it copies it (telling
+// the publishers asleep for room every 256th line), and writes the buffer
+// to file descriptor 1 whenever it holds 64 KiB or more. While a publisher
+// sleeps for room that the writer has not yet made, the writer does not
+// give the role up: it sleeps until the place it stopped at is published
+// and copies on, so a waiting publisher is never left without a writer.
+// Lines otherwise stay pending until a later writer or trace_flush writes
+// them, as with a block-buffered stream; none is lost as long as
+// trace_flush (normal end) or trace_stop (exit paths) is called.
 //
 // Failures. A write that fails (other than being interrupted or a full
 // non-blocking pipe, for which the writer waits until it can go on) ends the
 // process from the writing thread: "bikeshare: cannot write the trace to
 // standard output: <reason of that write>" on standard error, then exit
-// status 1. SIGPIPE keeps its default effect of ending the process.
+// status 1. SIGPIPE keeps its default effect of ending the process. What
+// the system took before the failure stays written: the program cannot take
+// bytes back from a file it does not own. A file size limit or a full disk
+// may take part of a write, ending the output inside a line, and the failure
+// that follows then says so: "...: <reason>; the trace ends in the middle of
+// a line" (the checker's verdict on such a trace). A failure at a line's end
+// (a closed output, a reader gone, a device full from its first byte) says
+// nothing more, and the output holds whole lines only.
 //
 // Lifetime. The ring is never freed and the rest of the state is static and
 // trivially destructible: threads still running while the process exits may
@@ -60,21 +106,31 @@
 // with a newline still.
 constexpr size_t kTraceLineMax = 176;
 
-// How many lines may be published and not yet written; a publisher whose
-// place is this far ahead of the writer waits for room.
-constexpr std::uint64_t kTraceSlots = 16384;
+// How many lines may be published and not yet written (the ring's slots):
+// a power of two from kTraceMinSlots to kTraceMaxSlots, fixed by trace_open.
+// A publisher whose place is that far ahead of the writer waits for room.
+constexpr std::uint64_t kTraceMinSlots = 16384;
+constexpr std::uint64_t kTraceMaxSlots = 65536;
 
 // The place of a line in the output.
 using trace_place = std::uint64_t;
 
-// Bytes trace_open allocates.
-unsigned long long trace_ring_bytes();
+// The slots for a run in which `printers` threads print: eight for each,
+// within the bounds above, so that the ring holds about as long a stretch
+// of output whatever the run's size (the heaviest runs print 800 lines a
+// millisecond).
+std::uint64_t trace_slots_for(long long printers);
 
-// Allocates the ring of pending lines, once: a later call does nothing and
-// returns true. Must be called before any thread prints. Returns false and
-// sets *err to "cannot allocate the trace's output ring of <bytes> bytes:
-// <reason>" when the memory cannot be had; nothing is allocated then.
-bool trace_open(std::string *err);
+// Bytes trace_open allocates for `slots` slots.
+unsigned long long trace_ring_bytes(std::uint64_t slots);
+
+// Allocates the ring of pending lines with `slots` slots (a value of
+// trace_slots_for), once: a later call does nothing and returns true. Must
+// be called before any thread prints. Returns false and sets *err to
+// "cannot allocate the trace's output ring of <bytes> bytes: <reason>"
+// when the memory cannot be had; nothing is allocated then. When standard
+// output is a pipe of the default size (64 KiB) it asks for 1 MiB.
+bool trace_open(std::uint64_t slots, std::string *err);
 
 // Takes the next place in the output. Never blocks. The caller must publish
 // a line at that place, or every later line stays unwritten.
@@ -128,5 +184,7 @@ int trace_flush();
 int trace_stop();
 
 // Prints "bikeshare: cannot write the trace to standard output: <reason>"
-// for errno `error` on standard error.
+// for errno `error` on standard error, followed by "; the trace ends in the
+// middle of a line" when the failed write left the output inside a line
+// (see Failures). Called by the thread that got the failure.
 void trace_report_failure(int error);

@@ -39,7 +39,7 @@
 #                  script must exist, be executable and parse.
 #   tsan_line,     a second full build, then for the first a ctest run
 #   bench_line,    over it and for the others a benchmark run (scale_line's
-#   scale_line     takes about half a minute). Only the configure step (up
+#   scale_line     takes a few minutes). Only the configure step (up
 #                  to the first &&) runs, as written; for bench_line and
 #                  scale_line, each --target it builds must then be a
 #                  target of that configured build.
@@ -58,7 +58,7 @@ deadline=300
 suite_line='tests/install-tools.sh && tests/run_all.sh'
 tsan_line='cmake -S . -B build-tsan -DBIKESHARE_SANITIZE=thread && cmake --build build-tsan -j 4 && (cd build-tsan && ctest -j 4)'
 bench_line='cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j 4 --target checker_bench && build-release/bin/checker_bench'
-scale_line='cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j 4 --target bikeshare sleep_floor scale_bench && build-release/bin/scale_bench --floor build-release/bin/sleep_floor --bikeshare build-release/bin/bikeshare'
+scale_line='cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j 4 --target bikeshare bikeshare-check sleep_floor scale_bench && build-release/bin/scale_bench --floor build-release/bin/sleep_floor --bikeshare build-release/bin/bikeshare --checker build-release/bin/bikeshare-check'
 model_line='model/check.sh'
 bigtrace_line='build-release/bin/checker_bench --write-trace build-release/big.trace && time build-release/bin/bikeshare-check 10 100 2500 10 build-release/big.trace'
 

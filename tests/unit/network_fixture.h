@@ -19,7 +19,7 @@ class NetworkFixture : public ::testing::Test {
         nbslots = S;
         nbpersons = P;
         std::string error;
-        ASSERT_TRUE(trace_open(&error)) << error;
+        ASSERT_TRUE(trace_open(kTraceMinSlots, &error)) << error;
         ASSERT_TRUE(network_create(nbterminals, nbslots, nbpersons, &error)) << error;
         built = true;
     }

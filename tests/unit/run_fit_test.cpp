@@ -30,7 +30,8 @@ std::string refusal_of(const params &p, const run_limits &limits) {
 // Bytes of records of a run of `terminals` street terminals and `persons`,
 // with the trace's output ring.
 unsigned long long records(int terminals, int persons) {
-    return network_bytes(terminals + 1) + person_bytes(persons) + trace_ring_bytes();
+    return network_bytes(terminals + 1) + person_bytes(persons) +
+           trace_ring_bytes(trace_slots_for(persons + 2LL));
 }
 
 TEST(RunFits, CountsTheMainThreadAndTheTruck) {

@@ -20,7 +20,7 @@ namespace {
 
 std::vector<std::string> capture(const std::function<void()> &print) {
     std::string error;
-    EXPECT_TRUE(trace_open(&error)) << error;
+    EXPECT_TRUE(trace_open(kTraceMinSlots, &error)) << error;
     ::testing::internal::CaptureStdout();
     print();
     EXPECT_EQ(trace_flush(), 0);
@@ -116,16 +116,19 @@ TEST(TraceOutput, LinePlacedUnderALockKeepsTheLocksOrder) {
 }
 
 // A thread that has taken a place and not yet published holds every later
-// line back. The others fill the ring, wait for room and go on once it
-// publishes; its line comes out at its place.
-TEST(TraceOutput, LineHeldBackKeepsItsPlaceWhileOthersWaitForRoom) {
-    constexpr int kThreads = 4;
-    const int each = static_cast<int>(kTraceSlots / kThreads) + 500;
+// line back. The others fill the ring, sleep for room and go on once it
+// publishes; its line comes out at its place. With a thousand threads, the
+// sleepers of each chunk of room are many, and all of them must be woken.
+class TraceOutputHeldBack : public ::testing::TestWithParam<int> {};
+
+TEST_P(TraceOutputHeldBack, LineKeepsItsPlaceWhileOthersWaitForRoom) {
+    const int threads_count = GetParam();
+    const int each = static_cast<int>(kTraceMinSlots) / threads_count + 50;
     const auto lines = capture([&] {
         trace_print("thread %d line %d\n", -1, 0);
         const trace_place held = trace_reserve();
         std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
+        for (int t = 0; t < threads_count; ++t)
             threads.emplace_back([t, each] {
                 for (int k = 0; k < each; ++k)
                     trace_print("thread %d line %d\n", t, k);
@@ -137,10 +140,21 @@ TEST(TraceOutput, LineHeldBackKeepsItsPlaceWhileOthersWaitForRoom) {
         for (auto &th : threads)
             th.join();
     });
-    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads) * each + 2);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(threads_count) * each + 2);
     EXPECT_EQ(lines[0], "thread -1 line 0");
     EXPECT_EQ(lines[1], "thread -1 line 1");
+    std::vector<int> next(static_cast<size_t>(threads_count), 0);
+    for (size_t n = 2; n < lines.size(); ++n) {
+        int t = -1, k = -1;
+        ASSERT_TRUE(read_line(lines[n], &t, &k)) << lines[n];
+        ASSERT_GE(t, 0) << "line " << n;
+        ASSERT_LT(t, threads_count);
+        ASSERT_EQ(k, next[static_cast<size_t>(t)]++) << "thread " << t << " at line " << n;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, TraceOutputHeldBack, ::testing::Values(4, 1000),
+                         [](const auto &info) { return std::to_string(info.param) + "Threads"; });
 
 struct FormatCase {
     const char *name;
