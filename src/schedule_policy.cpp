@@ -1,0 +1,82 @@
+#include "schedule_policy.h"
+
+#include <algorithm>
+
+namespace {
+
+// SplitMix64: a policy's own generator, never the simulator's.
+std::uint64_t next_random(std::uint64_t *s) {
+    std::uint64_t z = (*s += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+// The runnable threads a policy picks among: all of them, but for a thread
+// at a sleep when another can go.
+std::vector<int> candidates(const decision_view &v) {
+    std::vector<int> out;
+    for (int t : *v.runnable)
+        if (!(t == v.current && v.current_sleeping && v.runnable->size() > 1))
+            out.push_back(t);
+    return out;
+}
+
+int round_robin(const decision_view &v) {
+    if (v.current_runnable && !(v.current_sleeping && v.runnable->size() > 1))
+        return v.current;
+    for (int t : *v.runnable)
+        if (t > v.current)
+            return t;
+    return v.runnable->front();
+}
+
+} // namespace
+
+void policy_start(policy_state *s, const schedule_policy_spec &spec, int threads) {
+    *s = policy_state{};
+    s->spec = spec;
+    s->rng = spec.seed;
+    if (spec.type != schedule_policy_spec::kind::pct)
+        return;
+    // Starting priorities DEPTH .. DEPTH + threads - 1 in a random order;
+    // change point i lowers a thread to DEPTH - i.
+    for (int t = 0; t < threads; ++t)
+        s->priority.push_back(spec.depth + t);
+    for (int t = threads - 1; t > 0; --t)
+        std::swap(s->priority[static_cast<size_t>(t)],
+                  s->priority[next_random(&s->rng) % static_cast<std::uint64_t>(t + 1)]);
+    for (int i = 1; i < spec.depth; ++i)
+        s->change_points.push_back(next_random(&s->rng) % spec.steps + 1);
+    std::sort(s->change_points.begin(), s->change_points.end());
+}
+
+int policy_choose(policy_state *s, const decision_view &v) {
+    switch (s->spec.type) {
+    case schedule_policy_spec::kind::random: {
+        const std::vector<int> c = candidates(v);
+        return c[next_random(&s->rng) % c.size()];
+    }
+    case schedule_policy_spec::kind::pct: {
+        auto &prio = s->priority;
+        const auto at = static_cast<size_t>(v.current);
+        while (s->next_change < s->change_points.size() &&
+               s->change_points[s->next_change] <= v.number) {
+            if (s->change_points[s->next_change] == v.number)
+                prio[at] = s->spec.depth - 1 - static_cast<std::int64_t>(s->next_change);
+            ++s->next_change;
+        }
+        if (v.current_runnable && v.current_sleeping && v.runnable->size() > 1)
+            prio[at] = --s->lowest;
+        int best = v.runnable->front();
+        for (int t : *v.runnable)
+            if (prio[static_cast<size_t>(t)] > prio[static_cast<size_t>(best)])
+                best = t;
+        return best;
+    }
+    case schedule_policy_spec::kind::round_robin:
+    case schedule_policy_spec::kind::none:
+        break;
+    }
+    return round_robin(v);
+}
