@@ -8,6 +8,7 @@
 #include "params.h"
 #include "run_fit.h"
 #ifdef BIKESHARE_CHAOS
+#include "schedule_server.h"
 #include "scheduler.h"
 #include "trace_output.h"
 #endif
@@ -53,6 +54,16 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 #ifdef BIKESHARE_CHAOS
+    // Many runs from one process (schedule_server.h): each request goes on
+    // from here in a child of its own, the output ring already made.
+    if (const char *v = getenv("BIKESHARE_SCHEDULE");
+        v != nullptr && std::strncmp(v, "serve:", 6) == 0) {
+        if (!trace_open(&error)) {
+            fprintf(stderr, "bikeshare: %s\n", error.c_str());
+            return 1;
+        }
+        sched_serve(v + 6);
+    }
     // A run under the test build's own scheduler (scheduler.h): refused
     // here, before any line, when its schedule cannot be used.
     if (!sched_configure(getenv("BIKESHARE_SCHEDULE"), p, &error)) {

@@ -215,20 +215,22 @@ bool parse_schedule(const std::string &text, const std::string &name, schedule_f
         // A decision.
         schedule_decision d;
         d.line = line_no;
-        std::uint64_t number_read = 0;
-        if (!number(w[0], &number_read))
+        if (!number(w[0], &d.number) || d.number == 0)
             return fail("\"" + shown(w[0]) + "\" is neither a decision's number nor a keyword");
-        if (number_read != f.decisions.size() + 1)
-            return fail("decision " + std::to_string(f.decisions.size() + 1) + " expected, not " +
-                        shown(w[0]));
-        if (w.size() < 3)
-            return fail("a decision needs a thread and a step");
+        if (!f.decisions.empty() && d.number <= f.decisions.back().number)
+            return fail("decision " + shown(w[0]) + " comes after decision " +
+                        std::to_string(f.decisions.back().number));
+        if (w.size() < 2)
+            return fail("a decision needs a thread");
         if (!thread_of(w[1], f.run.nbpersons, &d.thread))
             return fail("\"" + shown(w[1]) + "\" is no thread of a run of " +
                         std::to_string(f.run.nbpersons) + " persons (main, truck, p0 ...)");
         size_t k = 2;
         bool found = false;
-        if (w[2] == "draw") {
+        d.has_step = w.size() > 2 && !w[2].empty() && w[2][0] != '{';
+        if (!d.has_step) {
+            // The thread alone: whatever step it is at.
+        } else if (w[2] == "draw") {
             if (w.size() < 4)
                 return fail("\"draw\" must say what is drawn: terminal, delay or pause");
             const std::string word = "draw " + std::string(w[3]);
@@ -281,6 +283,15 @@ bool parse_schedule(const std::string &text, const std::string &name, schedule_f
                " without its end line: the file is cut";
         return false;
     }
+    // A whole run lists every decision; a beginning only those it forces.
+    if (!f.outcome.empty())
+        for (std::size_t k = 0; k < f.decisions.size(); ++k)
+            if (f.decisions[k].number != k + 1) {
+                line_no = f.decisions[k].line;
+                return fail("decision " + std::to_string(k + 1) + " expected, not " +
+                            std::to_string(f.decisions[k].number) +
+                            " (only a file that ends with \"then\" may leave decisions out)");
+            }
     *out = std::move(f);
     return true;
 }

@@ -10,7 +10,7 @@
 //   run TERMINALS PERSONS TRIPS SLOTS     the run's four arguments
 //   bound DECISIONS                       optional: the most decisions the
 //                                         run may take (default 2000000)
-//   N THREAD STEP [OBJECT] [VALUE] [{RUNNABLE}]
+//   N THREAD [STEP [OBJECT] [VALUE]] [{RUNNABLE}]
 //                                         decision N (1, 2, 3, ...): THREAD
 //                                         takes its next step, STEP on
 //                                         OBJECT
@@ -26,7 +26,13 @@
 // on the thread joined; futex_wait on the word a woken sleeper slept on
 // (b.open[g], or ring for the output ring's words); draw followed by what is
 // drawn, terminal, delay or pause, and the value drawn. A draw's value may be
-// left out: the program's own generator gives it.
+// left out: the program's own generator gives it. The step may be left out
+// too: THREAD takes whatever step it is at.
+//
+// A whole run (a file that ends with `end`) lists every decision, numbered
+// from 1 with none left out. A run's beginning (a file that ends with
+// `then`) lists only the decisions it forces, in increasing order; the
+// policy makes every other, before them and after.
 //
 // {RUNNABLE}, optional, lists the threads that could take the step, in the
 // order main, truck, p0, p1 ...; a thread whose next step ends a sleep
@@ -58,13 +64,15 @@ constexpr std::uint64_t kDefaultBound = 2000000;
 
 // One decision line.
 struct schedule_decision {
-    int thread;             // the thread that takes the step
-    chaos_step step;        // its kind
-    std::string object;     // the object's name; empty for a step on none
-    bool has_value = false; // a draw's value given
-    int value = 0;          // the value
-    std::string runnable;   // "{main truck p0}" as written; empty when not given
-    int line = 0;           // where it stands in the file
+    std::uint64_t number = 0; // the decision's number, from 1
+    int thread = 0;           // the thread that takes the step
+    bool has_step = false;    // the step is named (a line may name the thread alone)
+    chaos_step step{};        // its kind
+    std::string object;       // the object's name; empty for a step on none
+    bool has_value = false;   // a draw's value given
+    int value = 0;            // the value
+    std::string runnable;     // "{main truck p0}" as written; empty when not given
+    int line = 0;             // where it stands in the file
 };
 
 // How decisions go on once the file's are used.

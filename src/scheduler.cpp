@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <semaphore>
 #include <sys/mman.h>
@@ -283,7 +284,7 @@ void check_end(const char *outcome) {
     if (S->next < S->file.decisions.size())
         misfit("the run ends (" + std::string(outcome) + ") after decision " +
                std::to_string(taken) + ", but the file goes on to decision " +
-               std::to_string(S->file.decisions.size()));
+               std::to_string(S->file.decisions.back().number));
     if (!S->file.outcome.empty() && S->file.outcome != outcome)
         misfit("the run ends (" + std::string(outcome) + ") after decision " +
                std::to_string(taken) + ", but the file says it ends (" + S->file.outcome + ")");
@@ -328,11 +329,13 @@ int from_file(const std::vector<int> &ready) {
         misfit(at + who + " has not started");
     if (t.state == life::ended)
         misfit(at + who + " has ended");
-    const std::string want =
-        std::string(step_word(d.step)) + (d.object.empty() ? "" : " ") + d.object;
-    const std::string have = label(t);
-    if (have != want)
-        misfit(at + who + " is at " + have + ", not at " + want);
+    if (d.has_step) {
+        const std::string want =
+            std::string(step_word(d.step)) + (d.object.empty() ? "" : " ") + d.object;
+        const std::string have = label(t);
+        if (have != want)
+            misfit(at + who + " is at " + have + ", not at " + want);
+    }
     if (!runnable(t))
         misfit(at + who + " " + why_blocked(t));
     if (!d.runnable.empty() && d.runnable != runnable_text(ready))
@@ -372,7 +375,8 @@ void decide(int me) {
 
     int chosen;
     S->taken = nullptr;
-    if (S->replaying && S->next < S->file.decisions.size()) {
+    if (S->replaying && S->next < S->file.decisions.size() &&
+        S->file.decisions[S->next].number == n) {
         chosen = from_file(ready);
     } else if (S->replaying && S->file.then.type == schedule_policy_spec::kind::none) {
         misfit(decision_text(n) + ": the file ends after " + decision_text(n - 1) +
@@ -467,21 +471,19 @@ bool sched_configure(const char *value, const params &run, std::string *err) {
         return false;
     }
     const std::string spec = value;
+    // File names may hold commas, but for the one before "record:".
     std::string replay, record;
-    bool well_formed = !spec.empty();
-    for (std::size_t pos = 0; well_formed && pos <= spec.size();) {
-        std::size_t comma = spec.find(',', pos);
-        if (comma == std::string::npos)
-            comma = spec.size();
-        const std::string item = spec.substr(pos, comma - pos);
-        if (item.rfind("record:", 0) == 0 && item.size() > 7 && record.empty())
-            record = item.substr(7);
-        else if (item.rfind("replay:", 0) == 0 && item.size() > 7 && replay.empty())
-            replay = item.substr(7);
-        else
-            well_formed = false;
-        pos = comma + 1;
+    if (spec.rfind("record:", 0) == 0) {
+        record = spec.substr(7);
+    } else if (spec.rfind("replay:", 0) == 0) {
+        const std::size_t both = spec.rfind(",record:");
+        replay = spec.substr(7, both == std::string::npos ? std::string::npos : both - 7);
+        if (both != std::string::npos)
+            record = spec.substr(both + 8);
     }
+    const bool well_formed = (spec.rfind("record:", 0) == 0 && !record.empty()) ||
+                             (spec.rfind("replay:", 0) == 0 && !replay.empty() &&
+                              (spec.rfind(",record:") == std::string::npos || !record.empty()));
     if (!well_formed) {
         *err = "BIKESHARE_SCHEDULE is \"" + printable(spec) +
                "\": it must be record:FILE, replay:FILE or replay:FILE,record:FILE";
@@ -537,6 +539,16 @@ bool sched_configure(const char *value, const params &run, std::string *err) {
             *err = std::string("cannot hold the replayed trace back: ") + std::strerror(errno);
             return false;
         }
+    }
+
+    // One thread runs at a time, so the run stays on the processor it
+    // starts on: a hand-over is then a switch there, where waking a thread
+    // on another processor costs tens of microseconds more each time.
+    if (const int cpu = sched_getcpu(); cpu >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
     }
 
     S->thread_count = run.nbpersons + 2;

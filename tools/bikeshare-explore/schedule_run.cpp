@@ -1,0 +1,340 @@
+#include "schedule_run.h"
+
+#include "schedule_policy.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+std::string read_file(const std::string &path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return text;
+}
+
+// Removed first, not truncated: on ext4, cutting a file that was just
+// written waits for its blocks to be written out.
+void write_file(const std::string &path, const std::string &text) {
+    unlink(path.c_str());
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            close(fd);
+            throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+}
+
+int thread_number(const std::string &word) {
+    if (word == "main")
+        return kMainThread;
+    if (word == "truck")
+        return kTruckThread;
+    return kFirstPerson + std::stoi(word.substr(1));
+}
+
+// "{main truck~ p0}" into its threads and their sleep marks.
+void read_runnable(const std::string &text, decision_record *d) {
+    std::size_t pos = 1;
+    while (pos + 1 < text.size()) {
+        std::size_t end = text.find_first_of(" }", pos);
+        std::string word = text.substr(pos, end - pos);
+        const bool asleep = !word.empty() && word.back() == '~';
+        if (asleep)
+            word.pop_back();
+        d->runnable.push_back(thread_number(word));
+        d->sleeping.push_back(asleep);
+        pos = end + 1;
+    }
+}
+
+run_end end_of(const std::string &outcome) {
+    if (outcome == "completed")
+        return run_end::completed;
+    if (outcome == "deadlock")
+        return run_end::deadlock;
+    if (outcome == "bound")
+        return run_end::bound;
+    if (outcome == "crashed")
+        return run_end::crashed;
+    if (outcome == "misfit")
+        return run_end::misfit;
+    return run_end::failed;
+}
+
+// Waits for `pid` for at most `limit`; kills it after that. Returns the
+// wait status, and sets *timed_out.
+int wait_with_limit(pid_t pid, std::chrono::milliseconds limit, bool *timed_out) {
+    *timed_out = false;
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        pollfd p{pidfd, POLLIN, 0};
+        int r;
+        while ((r = poll(&p, 1, static_cast<int>(limit.count()))) < 0 && errno == EINTR) {
+        }
+        if (r == 0) {
+            *timed_out = true;
+            kill(pid, SIGKILL);
+        }
+        close(pidfd);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+} // namespace
+
+std::string request_text(const run_setup &setup, const run_request &request) {
+    std::string text = schedule_header(setup.run, setup.bound);
+    for (const forced_choice &f : request.forced)
+        text += std::to_string(f.decision) + " " + thread_name(f.thread) + "\n";
+    text += "then " + policy_words(request.then) + "\n";
+    return text;
+}
+
+namespace {
+
+// The program started once as a schedule server (src/schedule_server.h),
+// which forks a run for each request; ended by closing its input.
+struct server {
+    pid_t pid = -1;
+    int to = -1;   // its standard input
+    int from = -1; // its standard output
+    std::string program;
+
+    ~server() {
+        if (pid < 0)
+            return;
+        close(to);
+        close(from);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+};
+
+server the_server;
+
+std::vector<char *> environment(std::vector<std::string> *keep, const std::string &schedule) {
+    for (char **e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "BIKESHARE_SCHEDULE=", 19) != 0 &&
+            std::strncmp(*e, "BIKESHARE_CHAOS=", 16) != 0)
+            keep->push_back(*e);
+    keep->push_back("BIKESHARE_SCHEDULE=" + schedule);
+    std::vector<char *> envp;
+    for (std::string &s : *keep)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    return envp;
+}
+
+void start_server(const run_setup &setup) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    std::vector<std::string> keep;
+    std::vector<char *> envp = environment(&keep, "serve:" + setup.work_dir);
+    const params &p = setup.run;
+    std::string args[5] = {setup.program, std::to_string(p.nbterminals),
+                           std::to_string(p.nbpersons), std::to_string(p.nbtravels),
+                           std::to_string(p.nbslots)};
+    char *argv[6] = {args[0].data(), args[1].data(), args[2].data(),
+                     args[3].data(), args[4].data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const std::string err = setup.work_dir + "/server.err";
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int rc =
+        posix_spawn(&the_server.pid, setup.program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (rc != 0)
+        throw std::runtime_error("cannot run " + setup.program + ": " + std::strerror(rc));
+    the_server.to = in[1];
+    the_server.from = out[0];
+    the_server.program = setup.program;
+}
+
+// One request to the server: the wait status of the run, and whether it
+// was killed at the time limit.
+int served_run(const run_setup &setup, bool *timed_out) {
+    if (the_server.pid < 0)
+        start_server(setup);
+    const std::string line = "run " + std::to_string(setup.time_limit.count()) + "\n";
+    if (write(the_server.to, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        throw std::runtime_error("the schedule server of " + setup.program +
+                                 " has stopped: " + read_file(setup.work_dir + "/server.err"));
+    std::string answer;
+    char c;
+    ssize_t n;
+    while ((n = read(the_server.from, &c, 1)) == 1 && c != '\n')
+        answer += c;
+    int status = 0, sig = 0, late = 0;
+    if (n != 1 || std::sscanf(answer.c_str(), "done %d %d %d", &status, &sig, &late) != 3)
+        throw std::runtime_error("the schedule server of " + setup.program +
+                                 " has stopped: " + read_file(setup.work_dir + "/server.err"));
+    *timed_out = late != 0;
+    // The wait status the answer stands for.
+    return sig != 0 ? sig : (status & 0xff) << 8;
+}
+
+run_result result_of(const run_setup &setup, int status, bool timed_out) {
+    const std::string rec = setup.work_dir + "/record.schedule";
+    run_result r;
+    r.trace = read_file(setup.work_dir + "/trace.txt");
+    r.err = read_file(setup.work_dir + "/stderr.txt");
+    r.record = read_file(rec);
+    if (WIFEXITED(status))
+        r.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        r.signal = WTERMSIG(status);
+    schedule_file f;
+    std::string why;
+    if (timed_out) {
+        r.end = run_end::timed_out;
+    } else if (!r.record.empty() && parse_schedule(r.record, rec, &f, &why)) {
+        r.end = end_of(f.outcome);
+        r.decisions.reserve(f.decisions.size());
+        for (const schedule_decision &d : f.decisions) {
+            decision_record x;
+            x.chosen = d.thread;
+            read_runnable(d.runnable, &x);
+            r.decisions.push_back(std::move(x));
+        }
+    } else {
+        r.end = r.signal != 0 ? run_end::crashed : run_end::failed;
+    }
+    return r;
+}
+
+} // namespace
+
+run_result run_schedule(const run_setup &setup, const run_request &request) {
+    write_file(setup.work_dir + "/request.schedule", request_text(setup, request));
+    unlink((setup.work_dir + "/record.schedule").c_str());
+    bool timed_out = false;
+    const int status = served_run(setup, &timed_out);
+    return result_of(setup, status, timed_out);
+}
+
+run_result replay_schedule(const run_setup &setup, const std::string &file) {
+    const std::string rec = setup.work_dir + "/record.schedule";
+    const std::string out = setup.work_dir + "/trace.txt";
+    const std::string err = setup.work_dir + "/stderr.txt";
+    for (const std::string &f : {rec, out, err})
+        unlink(f.c_str());
+    std::vector<std::string> keep;
+    std::vector<char *> envp = environment(&keep, "replay:" + file + ",record:" + rec);
+    const params &p = setup.run;
+    std::string args[5] = {setup.program, std::to_string(p.nbterminals),
+                           std::to_string(p.nbpersons), std::to_string(p.nbtravels),
+                           std::to_string(p.nbslots)};
+    char *argv[6] = {args[0].data(), args[1].data(), args[2].data(),
+                     args[3].data(), args[4].data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, setup.program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot run " + setup.program + ": " + std::strerror(rc));
+    bool timed_out = false;
+    const int status = wait_with_limit(pid, setup.time_limit, &timed_out);
+    return result_of(setup, status, timed_out);
+}
+
+int default_choice(const std::vector<decision_record> &decisions, std::size_t index) {
+    const decision_record &d = decisions[index];
+    const int current = index == 0 ? kMainThread : decisions[index - 1].chosen;
+    bool ready = false, asleep = false;
+    for (std::size_t k = 0; k < d.runnable.size(); ++k)
+        if (d.runnable[k] == current) {
+            ready = true;
+            asleep = d.sleeping[k];
+        }
+    policy_state policy;
+    schedule_policy_spec spec;
+    spec.type = schedule_policy_spec::kind::round_robin;
+    policy_start(&policy, spec, 0);
+    const decision_view view{index + 1, current, ready, asleep, &d.runnable};
+    return policy_choose(&policy, view);
+}
+
+int choice_cost(const std::vector<decision_record> &decisions, std::size_t index, int chosen) {
+    return chosen == default_choice(decisions, index) ? 0 : 1;
+}
+
+int preemptions(const std::vector<decision_record> &decisions) {
+    int total = 0;
+    for (std::size_t k = 0; k < decisions.size(); ++k) {
+        const decision_record &d = decisions[k];
+        const int current = k == 0 ? kMainThread : decisions[k - 1].chosen;
+        for (std::size_t r = 0; r < d.runnable.size(); ++r)
+            if (d.runnable[r] == current && !d.sleeping[r] && d.chosen != current)
+                ++total;
+    }
+    return total;
+}
+
+std::vector<forced_choice> deviations(const std::vector<decision_record> &decisions) {
+    std::vector<forced_choice> out;
+    for (std::size_t k = 0; k < decisions.size(); ++k)
+        if (decisions[k].chosen != default_choice(decisions, k))
+            out.push_back({k + 1, decisions[k].chosen});
+    return out;
+}
+
+std::string end_words(run_end end) {
+    switch (end) {
+    case run_end::completed:
+        return "completed";
+    case run_end::deadlock:
+        return "a deadlock";
+    case run_end::bound:
+        return "a run past its bound of decisions";
+    case run_end::failed:
+        return "a failure";
+    case run_end::crashed:
+        return "a crash";
+    case run_end::misfit:
+        return "a schedule that does not fit";
+    case run_end::timed_out:
+        return "a run past its time limit";
+    }
+    return "";
+}
