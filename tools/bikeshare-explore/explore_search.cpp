@@ -35,27 +35,30 @@ struct trace_set {
     bool add(const std::string &trace) { return seen.insert(key_of(trace)).second; }
 };
 
-// One run, judged and counted. Returns false, with *fault filled, on a fault.
-bool try_run(const run_setup &setup, const run_request &request, search_counts *counts,
-             trace_set *traces, search_fault *fault, const new_trace_fn &on_new_trace,
-             run_result *out) {
-    *out = run_schedule(setup, request);
+// One run's result, judged and counted. Returns false, with *fault filled,
+// on a fault. A trace seen before was judged valid then, and is not judged
+// again: most schedules print a trace some other one printed.
+bool account(const run_setup &setup, const run_request &request, const run_result &r,
+             search_counts *counts, trace_set *traces, search_fault *fault,
+             const new_trace_fn &on_new_trace) {
     ++counts->schedules;
-    if (out->decisions.size() > counts->longest)
-        counts->longest = out->decisions.size();
-    const run_verdict v = judge_run(setup.run, *out);
+    if (r.decisions.size() > counts->longest)
+        counts->longest = r.decisions.size();
+    const bool ended_well = r.end == run_end::completed && r.status == 0;
+    if (ended_well && traces->seen.count(key_of(r.trace)) != 0)
+        return true;
+    const run_verdict v = judge_run(setup.run, r);
     if (v.fault) {
-        fault->result = *out;
+        fault->result = r;
         fault->request = request;
         fault->what = v.what;
         fault->schedule = counts->schedules;
         return false;
     }
-    if (traces->add(out->trace)) {
-        ++counts->distinct_traces;
-        if (on_new_trace)
-            on_new_trace(counts->distinct_traces, *out);
-    }
+    traces->add(r.trace);
+    ++counts->distinct_traces;
+    if (on_new_trace)
+        on_new_trace(counts->distinct_traces, r);
     return true;
 }
 
@@ -117,20 +120,34 @@ bool search_bounded(const run_setup &setup, int max_cost, search_counts *counts,
                     search_fault *fault, const new_trace_fn &on_new_trace) {
     trace_set traces;
     counts->by_cost.assign(static_cast<std::size_t>(max_cost) + 1, 0);
-    // The schedules still to run, by their cost; each level
-    // is run as a stack (depth first), and all of one level before the next.
+    // The schedules still to run, by their cost; each level is run as a
+    // stack (depth first), and all of one level before the next. Up to
+    // setup.jobs runs are under way at once; each result is taken as it
+    // comes.
     std::vector<std::vector<run_request>> pending(static_cast<std::size_t>(max_cost) + 1);
     run_request first;
     first.then.type = schedule_policy_spec::kind::round_robin;
     pending[0].push_back(first);
+    std::vector<run_request> running(static_cast<std::size_t>(setup.jobs < 1 ? 1 : setup.jobs));
+    std::size_t under_way = 0;
     for (int level = 0; level <= max_cost; ++level) {
         auto &stack = pending[static_cast<std::size_t>(level)];
-        while (!stack.empty()) {
-            const run_request request = std::move(stack.back());
-            stack.pop_back();
+        while (!stack.empty() || under_way > 0) {
+            std::size_t job = 0;
+            while (!stack.empty() && start_run(setup, stack.back(), &job)) {
+                running[job] = std::move(stack.back());
+                stack.pop_back();
+                ++under_way;
+            }
             run_result r;
-            if (!try_run(setup, request, counts, &traces, fault, on_new_trace, &r))
+            job = next_result(setup, &r);
+            --under_way;
+            const run_request request = std::move(running[job]);
+            if (!account(setup, request, r, counts, &traces, fault, on_new_trace)) {
+                for (; under_way > 0; --under_way)
+                    next_result(setup, &r);
                 return false;
+            }
             ++counts->by_cost[static_cast<std::size_t>(level)];
             // Every other choice past the last forced one.
             const std::size_t from = request.forced.empty() ? 0 : request.forced.back().decision;
@@ -155,24 +172,42 @@ bool search_bounded(const run_setup &setup, int max_cost, search_counts *counts,
 bool search_pct(const run_setup &setup, std::uint64_t runs, std::uint64_t seed, int depth,
                 search_counts *counts, search_fault *fault, const new_trace_fn &on_new_trace) {
     trace_set traces;
-    // The default run first: its length is the first estimate of a run's.
-    run_request request;
-    request.then.type = schedule_policy_spec::kind::round_robin;
-    run_result r;
-    if (!try_run(setup, request, counts, &traces, fault, on_new_trace, &r))
+    // The round-robin run first: its length is the first estimate of a
+    // run's, which every run raises to the longest seen.
+    run_request round_robin;
+    round_robin.then.type = schedule_policy_spec::kind::round_robin;
+    if (!account(setup, round_robin, run_schedule(setup, round_robin), counts, &traces, fault,
+                 on_new_trace))
         return false;
+    std::vector<run_request> running(static_cast<std::size_t>(setup.jobs < 1 ? 1 : setup.jobs));
+    std::size_t under_way = 0;
     std::uint64_t state = seed;
-    for (std::uint64_t k = 0; k < runs; ++k) {
-        // SplitMix64 of the run's number: seeds far apart for close runs.
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        request.then.type = schedule_policy_spec::kind::pct;
-        request.then.seed = z ^ (z >> 31);
-        request.then.depth = depth;
-        request.then.steps = counts->longest;
-        if (!try_run(setup, request, counts, &traces, fault, on_new_trace, &r))
+    for (std::uint64_t started = 0; started < runs || under_way > 0;) {
+        std::size_t job = 0;
+        for (; started < runs; ++started) {
+            // SplitMix64 of the run's number: seeds far apart for close runs.
+            std::uint64_t z = state + 0x9e3779b97f4a7c15ULL;
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+            run_request q;
+            q.then.type = schedule_policy_spec::kind::pct;
+            q.then.seed = z ^ (z >> 31);
+            q.then.depth = depth;
+            q.then.steps = counts->longest;
+            if (!start_run(setup, q, &job))
+                break;
+            state += 0x9e3779b97f4a7c15ULL;
+            running[job] = q;
+            ++under_way;
+        }
+        run_result r;
+        job = next_result(setup, &r);
+        --under_way;
+        if (!account(setup, running[job], r, counts, &traces, fault, on_new_trace)) {
+            for (; under_way > 0; --under_way)
+                next_result(setup, &r);
             return false;
+        }
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // bikeshare-explore [--preemptions K | --random RUNS --seed S [--depth D]]
-//                   [--out DIR] [--program PATH] [--max-decisions N]
-//                   [--max-seconds T] TERMINALS PERSONS TRIPS SLOTS
+//                   [--out DIR] [--jobs J] [--program PATH]
+//                   [--max-decisions N] [--max-seconds T]
+//                   TERMINALS PERSONS TRIPS SLOTS
 //
 // Searches the schedules of one run of the real program, built with
 // -DBIKESHARE_CHAOS=ON, under its own scheduler (src/scheduler.h): every
@@ -18,6 +19,8 @@
 // schedule that printed it (trace-K.schedule), and a fault's files;
 // without, a fault's files go to a new directory under $TMPDIR. The
 // program is the bikeshare next to this tool unless --program names it.
+// --jobs runs J schedules at once (1 by default), each run on one processor:
+// the same J gives the same search, and so the same first fault.
 //
 // A tool for the developers, never installed: a chaos build refuses to be.
 #include "explore_search.h"
@@ -44,7 +47,7 @@ namespace fs = std::filesystem;
 
 const char *const kUsage =
     "usage: bikeshare-explore [--preemptions K | --random RUNS --seed S [--depth D]] "
-    "[--out DIR] [--program PATH] [--max-decisions N] [--max-seconds T] "
+    "[--out DIR] [--jobs J] [--program PATH] [--max-decisions N] [--max-seconds T] "
     "TERMINALS PERSONS TRIPS SLOTS";
 
 int usage_error(const std::string &what) {
@@ -114,6 +117,7 @@ int main(int argc, char **argv) {
     int depth = 3;
     std::string out_dir, program;
     std::uint64_t max_decisions = 200000, max_seconds = 60;
+    int jobs = 1;
     std::vector<const char *> operands;
     for (int k = 1; k < argc; ++k) {
         const std::string a = argv[k];
@@ -149,6 +153,9 @@ int main(int argc, char **argv) {
             if ((v = value("PATH")) == nullptr || *v == '\0')
                 return usage_error("--program needs the path of a chaos build's bikeshare");
             program = v;
+        } else if (a == "--jobs") {
+            if ((v = value("J")) == nullptr || !whole_number(v, 1, 256, &jobs))
+                return usage_error("--jobs needs a number from 1 to 256");
         } else if (a == "--max-decisions") {
             if ((v = value("N")) == nullptr ||
                 !whole_number<std::uint64_t>(v, 1, 100000000, &max_decisions))
@@ -185,6 +192,7 @@ int main(int argc, char **argv) {
     setup.run = params{cp.terminals, cp.persons, cp.trips, cp.slots};
     setup.bound = max_decisions;
     setup.time_limit = std::chrono::seconds(max_seconds);
+    setup.jobs = jobs;
     std::string work_template = (fs::temp_directory_path() / "bikeshare-explore.XXXXXX").string();
     if (mkdtemp(work_template.data()) == nullptr)
         return usage_error("cannot make a work directory: " + std::string(std::strerror(errno)));

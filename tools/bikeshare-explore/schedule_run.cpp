@@ -2,13 +2,17 @@
 
 #include "schedule_policy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,12 +128,14 @@ std::string request_text(const run_setup &setup, const run_request &request) {
 namespace {
 
 // The program started once as a schedule server (src/schedule_server.h),
-// which forks a run for each request; ended by closing its input.
+// which forks a run for each request; ended by closing its input. Each
+// server has a directory of its own for its runs' files.
 struct server {
     pid_t pid = -1;
     int to = -1;   // its standard input
     int from = -1; // its standard output
-    std::string program;
+    std::string dir;
+    bool busy = false; // a run asked for and not yet answered
 
     ~server() {
         if (pid < 0)
@@ -142,7 +148,7 @@ struct server {
     }
 };
 
-server the_server;
+std::vector<std::unique_ptr<server>> servers;
 
 std::vector<char *> environment(std::vector<std::string> *keep, const std::string &schedule) {
     for (char **e = environ; *e != nullptr; ++e)
@@ -157,12 +163,20 @@ std::vector<char *> environment(std::vector<std::string> *keep, const std::strin
     return envp;
 }
 
-void start_server(const run_setup &setup) {
+server &server_for(const run_setup &setup, std::size_t job) {
+    while (servers.size() <= job)
+        servers.push_back(std::make_unique<server>());
+    server &s = *servers[job];
+    if (s.pid >= 0)
+        return s;
+    s.dir = setup.work_dir + "/job-" + std::to_string(job);
+    if (mkdir(s.dir.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot make " + s.dir + ": " + std::strerror(errno));
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
     std::vector<std::string> keep;
-    std::vector<char *> envp = environment(&keep, "serve:" + setup.work_dir);
+    std::vector<char *> envp = environment(&keep, "serve:" + s.dir);
     const params &p = setup.run;
     std::string args[5] = {setup.program, std::to_string(p.nbterminals),
                            std::to_string(p.nbpersons), std::to_string(p.nbtravels),
@@ -173,48 +187,68 @@ void start_server(const run_setup &setup) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const std::string err = setup.work_dir + "/server.err";
+    const std::string err = s.dir + "/server.err";
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int rc =
-        posix_spawn(&the_server.pid, setup.program.c_str(), &actions, nullptr, argv, envp.data());
+    const int rc = posix_spawn(&s.pid, setup.program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
-    if (rc != 0)
+    if (rc != 0) {
+        s.pid = -1;
         throw std::runtime_error("cannot run " + setup.program + ": " + std::strerror(rc));
-    the_server.to = in[1];
-    the_server.from = out[0];
-    the_server.program = setup.program;
+    }
+    s.to = in[1];
+    s.from = out[0];
+    // Each server, and every run it forks, on a processor of its own among
+    // those this tool may use, taken in turn.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1) {
+        const int cpus = CPU_COUNT(&allowed);
+        int want = static_cast<int>(job % static_cast<std::size_t>(cpus));
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed) && want-- == 0) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                sched_setaffinity(s.pid, sizeof one, &one);
+                break;
+            }
+    }
+    return s;
 }
 
-// One request to the server: the wait status of the run, and whether it
-// was killed at the time limit.
-int served_run(const run_setup &setup, bool *timed_out) {
-    if (the_server.pid < 0)
-        start_server(setup);
+[[noreturn]] void server_stopped(const run_setup &setup, const server &s) {
+    throw std::runtime_error("the schedule server of " + setup.program +
+                             " has stopped: " + read_file(s.dir + "/server.err"));
+}
+
+void ask(const run_setup &setup, server &s) {
     const std::string line = "run " + std::to_string(setup.time_limit.count()) + "\n";
-    if (write(the_server.to, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-        throw std::runtime_error("the schedule server of " + setup.program +
-                                 " has stopped: " + read_file(setup.work_dir + "/server.err"));
+    if (write(s.to, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        server_stopped(setup, s);
+}
+
+// The server's answer: the wait status of the run, and whether it was
+// killed at the time limit.
+int answer_of(const run_setup &setup, server &s, bool *timed_out) {
     std::string answer;
     char c;
     ssize_t n;
-    while ((n = read(the_server.from, &c, 1)) == 1 && c != '\n')
+    while ((n = read(s.from, &c, 1)) == 1 && c != '\n')
         answer += c;
     int status = 0, sig = 0, late = 0;
     if (n != 1 || std::sscanf(answer.c_str(), "done %d %d %d", &status, &sig, &late) != 3)
-        throw std::runtime_error("the schedule server of " + setup.program +
-                                 " has stopped: " + read_file(setup.work_dir + "/server.err"));
+        server_stopped(setup, s);
     *timed_out = late != 0;
     // The wait status the answer stands for.
     return sig != 0 ? sig : (status & 0xff) << 8;
 }
 
-run_result result_of(const run_setup &setup, int status, bool timed_out) {
-    const std::string rec = setup.work_dir + "/record.schedule";
+run_result result_of(const std::string &dir, int status, bool timed_out) {
+    const std::string rec = dir + "/record.schedule";
     run_result r;
-    r.trace = read_file(setup.work_dir + "/trace.txt");
-    r.err = read_file(setup.work_dir + "/stderr.txt");
+    r.trace = read_file(dir + "/trace.txt");
+    r.err = read_file(dir + "/stderr.txt");
     r.record = read_file(rec);
     if (WIFEXITED(status))
         r.status = WEXITSTATUS(status);
@@ -241,12 +275,55 @@ run_result result_of(const run_setup &setup, int status, bool timed_out) {
 
 } // namespace
 
+bool start_run(const run_setup &setup, const run_request &request, std::size_t *job) {
+    const std::size_t jobs = setup.jobs < 1 ? 1 : static_cast<std::size_t>(setup.jobs);
+    for (std::size_t j = 0; j < jobs; ++j) {
+        server &s = server_for(setup, j);
+        if (s.busy)
+            continue;
+        write_file(s.dir + "/request.schedule", request_text(setup, request));
+        unlink((s.dir + "/record.schedule").c_str());
+        ask(setup, s);
+        s.busy = true;
+        *job = j;
+        return true;
+    }
+    return false;
+}
+
+std::size_t next_result(const run_setup &setup, run_result *result) {
+    std::vector<pollfd> waiting;
+    std::vector<std::size_t> jobs;
+    for (std::size_t j = 0; j < servers.size(); ++j)
+        if (servers[j]->busy) {
+            waiting.push_back({servers[j]->from, POLLIN, 0});
+            jobs.push_back(j);
+        }
+    if (waiting.empty())
+        throw std::logic_error("next_result with no run started");
+    while (poll(waiting.data(), waiting.size(), -1) < 0 && errno == EINTR) {
+    }
+    for (std::size_t k = 0; k < waiting.size(); ++k)
+        if (waiting[k].revents != 0) {
+            server &s = *servers[jobs[k]];
+            bool timed_out = false;
+            const int status = answer_of(setup, s, &timed_out);
+            s.busy = false;
+            *result = result_of(s.dir, status, timed_out);
+            return jobs[k];
+        }
+    throw std::logic_error("poll returned no answer");
+}
+
 run_result run_schedule(const run_setup &setup, const run_request &request) {
-    write_file(setup.work_dir + "/request.schedule", request_text(setup, request));
-    unlink((setup.work_dir + "/record.schedule").c_str());
-    bool timed_out = false;
-    const int status = served_run(setup, &timed_out);
-    return result_of(setup, status, timed_out);
+    std::size_t job = 0;
+    run_setup one = setup;
+    one.jobs = 1;
+    if (!start_run(one, request, &job))
+        throw std::logic_error("run_schedule while a run is under way");
+    run_result r;
+    next_result(one, &r);
+    return r;
 }
 
 run_result replay_schedule(const run_setup &setup, const std::string &file) {
@@ -275,7 +352,7 @@ run_result replay_schedule(const run_setup &setup, const std::string &file) {
         throw std::runtime_error("cannot run " + setup.program + ": " + std::strerror(rc));
     bool timed_out = false;
     const int status = wait_with_limit(pid, setup.time_limit, &timed_out);
-    return result_of(setup, status, timed_out);
+    return result_of(setup.work_dir, status, timed_out);
 }
 
 int default_choice(const std::vector<decision_record> &decisions, std::size_t index) {

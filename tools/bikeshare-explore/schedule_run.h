@@ -49,11 +49,19 @@ struct run_setup {
     std::string work_dir;    // where request and record files are kept
     std::uint64_t bound = 0; // most decisions a run may take
     std::chrono::milliseconds time_limit{0};
+    int jobs = 1; // runs at once, each from a server of its own
 };
 
-// Runs the program once. Throws std::runtime_error when it cannot be run
-// at all (the program missing, the work directory unwritable).
+// Runs the program once (with no other run under way). Throws std::runtime_error when it cannot be
+// run at all (the program missing, the work directory unwritable).
 run_result run_schedule(const run_setup &setup, const run_request &request);
+
+// Runs started and waited for one by one, up to setup.jobs at once: starts
+// `request` on an idle server and returns true with *job set, or returns
+// false when all are busy; next_result waits for one of the started runs to
+// end, sets *result and returns its job.
+bool start_run(const run_setup &setup, const run_request &request, std::size_t *job);
+std::size_t next_result(const run_setup &setup, run_result *result);
 
 // Runs the program on the schedule file `file` as it is, and records it.
 run_result replay_schedule(const run_setup &setup, const std::string &file);
