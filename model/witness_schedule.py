@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""Turns a witness of model/judge.sh into a replay file for the real program.
+
+Usage: model/witness_schedule.py TERMINALS PERSONS TRIPS SLOTS [WITNESS]
+
+The witness (the judge's output for a possible trace: its "line L: ..."
+lines and its narrated steps, read from WITNESS or standard input) is one
+schedule of the traced model (trace.pml) that prints the trace. This writes
+the same schedule as the decisions of the real program's scheduler
+(src/schedule/scheduler.h; the file format is in
+src/schedule/schedule_file.h) to standard output, so that
+
+    BIKESHARE_SCHEDULE=replay:FILE bikeshare TERMINALS PERSONS TRIPS SLOTS
+
+prints the judged trace byte for byte, from a chaos build.
+
+Each step of the model that another thread can see is one step of the
+code, and each names the src/ function it stands for:
+
+    witness (model)                           decision (code)
+    the driver starts person k at terminal s  main draw terminal s
+    person k reads sem_X[i] = v (sem_getvalue) pk sem_getvalue sem_X[i]
+    person k reads n bikes at terminal i ...  pk load terminals[i].nb_bikesParked
+    person k counts itself waiting, takes     pk lock mutex[i] (the section
+      its bike, parks its bike; a (GET) or      under the lock is one step in
+      (PUT) line                                both)
+    person k claims a bike / a slot           pk sem_wait sem_BikeFree[i] / sem_FreeSlot[j]
+    person k posts sem_X[i]                   pk sem_post sem_X[i]
+    person k rides to terminal j              pk draw terminal j
+    a STUCK, leaves or stops line             pk trace_reserve
+    person k counts itself finished           pk fetch_add personsFinished
+    truck reads personsFinished = n           truck load personsFinished
+    truck reads n bikes at terminal i ...     truck load terminals[i].nb_bikesParked
+    truck claims / truck's try ... fails      truck sem_trywait sem_X[i]
+    truck takes / parks a bike; its line      truck lock mutex[i]
+    a (DEPOT) line for a bikes                truck lock mutex[0], a + 1 times
+                                                (the model's depot stop is one
+                                                step: nothing else touches it)
+    TRUCK end loop                            truck trace_reserve
+    the report's lines                        main trace_reserve
+
+The code has steps no other thread sees and the model has not: a person's
+ride and walk (a delay drawn, then a sleep) and the truck's pause between
+tours, given right after the step before them, with the shortest delay
+and pause; and at the end the persons' barrier and the driver's joins,
+given before the report: each person arrives in turn, the last opens the
+barrier, each woken person returns, then the driver joins the truck and
+every person.
+
+Status 0 with the file written; 2 and one line on standard error when the
+witness is not one (no "possible trace" first line, a step this does not
+know, a thread beyond the sizes).
+"""
+
+import re
+import sys
+
+ME = "witness_schedule.py"
+
+
+def fail(why):
+    print(f"{ME}: {why}", file=sys.stderr)
+    sys.exit(2)
+
+
+def main(argv):
+    if len(argv) not in (5, 6):
+        fail("usage: witness_schedule.py TERMINALS PERSONS TRIPS SLOTS [WITNESS]")
+    try:
+        n, p, t, s = (int(a) for a in argv[1:5])
+    except ValueError:
+        fail("TERMINALS PERSONS TRIPS SLOTS must be numbers")
+    try:
+        text = open(argv[5]).read() if len(argv) == 6 else sys.stdin.read()
+    except OSError as e:
+        fail(f"cannot read {argv[5]}: {e.strerror}")
+    lines = text.split("\n")
+    if not lines or not lines[0].startswith("possible trace: "):
+        fail("the input is not a witness: its first line must be \"possible trace: L lines\"")
+
+    out = []  # the decisions, as "THREAD STEP ..." without their numbers
+    truck_toured = False
+
+    def person(k, line_no):
+        k = int(k)
+        if not 0 <= k < p:
+            fail(f"line {line_no}: person {k} in a run of {p} persons")
+        return f"p{k}"
+
+    def ride_or_walk(who):
+        # person_trip(): rand_D() is drawn, then the person sleeps.
+        out.append(f"{who} draw delay 1000")
+        out.append(f"{who} usleep")
+
+    steps = [
+        # Narrated steps of the model (W lines).
+        (r"the driver starts person (\d+) at terminal (\d+)",
+         lambda m, l: (person(m[1], l), out.append(f"main draw terminal {m[2]}"))),
+        (r"person (\d+) reads (sem_FreeSlot|sem_BikeFree)\[(\d+)\] = \d+ \(sem_getvalue\)",
+         lambda m, l: out.append(f"{person(m[1], l)} sem_getvalue {m[2]}[{m[3]}]")),
+        (r"person (\d+) reads \d+ bikes at terminal (\d+)(: .*| again, for its line)",
+         lambda m, l: out.append(f"{person(m[1], l)} load terminals[{m[2]}].nb_bikesParked")),
+        (r"person (\d+) (counts itself waiting|takes its bike|parks its bike) at terminal (\d+) .*",
+         lambda m, l: out.append(f"{person(m[1], l)} lock mutex[{m[3]}]")),
+        (r"person (\d+) claims a bike at terminal (\d+) .*",
+         lambda m, l: out.append(f"{person(m[1], l)} sem_wait sem_BikeFree[{m[2]}]")),
+        (r"person (\d+) claims a slot at terminal (\d+) .*",
+         lambda m, l: out.append(f"{person(m[1], l)} sem_wait sem_FreeSlot[{m[2]}]")),
+        (r"person (\d+) posts (sem_FreeSlot|sem_BikeFree)\[(\d+)\] \(now \d+\)",
+         lambda m, l: out.append(f"{person(m[1], l)} sem_post {m[2]}[{m[3]}]")),
+        (r"person (\d+) rides to terminal (\d+)",
+         lambda m, l: (out.append(f"{person(m[1], l)} draw terminal {m[2]}"),
+                       ride_or_walk(person(m[1], l)))),
+        (r"person (\d+) counts itself finished \(personsFinished now \d+\)",
+         lambda m, l: out.append(f"{person(m[1], l)} fetch_add personsFinished")),
+        (r"truck reads personsFinished = \d+: .*", None),  # below: the pause before it
+        (r"truck reads \d+ bikes at terminal (\d+), \d+ on board: .*",
+         lambda m, l: out.append(f"truck load terminals[{m[1]}].nb_bikesParked")),
+        (r"truck claims a bike at terminal (\d+) .*|truck's try on sem_BikeFree\[(\d+)\] fails",
+         lambda m, l: out.append(f"truck sem_trywait sem_BikeFree[{m[1] or m[2]}]")),
+        (r"truck claims a slot at terminal (\d+) .*|truck's try on sem_FreeSlot\[(\d+)\] fails",
+         lambda m, l: out.append(f"truck sem_trywait sem_FreeSlot[{m[1] or m[2]}]")),
+        (r"truck (takes|parks) a bike at terminal (\d+) .*",
+         lambda m, l: out.append(f"truck lock mutex[{m[2]}]")),
+        (r"truck posts (sem_FreeSlot|sem_BikeFree)\[(\d+)\] \(now \d+\)",
+         lambda m, l: out.append(f"truck sem_post {m[1]}[{m[2]}]")),
+    ]
+    trace_lines = [
+        (r"\(GET\) person (\d+) starts from terminal (\d+) .*",
+         lambda m, l: out.append(f"{person(m[1], l)} lock mutex[{m[2]}]")),
+        (r"\(PUT\) person (\d+) arrives at terminal (\d+) .*",
+         lambda m, l: out.append(f"{person(m[1], l)} lock mutex[{m[2]}]")),
+        (r"person (\d+) is STUCK at terminal \d+: .*|person (\d+) leaves terminal \d+ by bike|"
+         r"person (\d+) stops",
+         lambda m, l: out.append(f"{person(m[1] or m[2] or m[3], l)} trace_reserve")),
+        (r"person (\d+) leaves terminal \d+ by foot",
+         lambda m, l: (out.append(f"{person(m[1], l)} trace_reserve"),
+                       ride_or_walk(person(m[1], l)))),
+        (r"truck (removes|adds) \d+ bikes at terminal (\d+) .*",
+         lambda m, l: out.append(f"truck lock mutex[{m[2]}]")),
+        (r"\(DEPOT\) truck (gets|deposit) (\d+) bikes at terminal 0 .*",
+         lambda m, l: out.extend(["truck lock mutex[0]"] * (int(m[2]) + 1))),
+        (r"TRUCK end loop", lambda m, l: out.append("truck trace_reserve")),
+        (r"\*+ CYCLING TERMINATED \*+", None),  # below: the end first
+        (r"Terminal \d+ contains \d+ bikes|total number of bikes in town: .*",
+         lambda m, l: out.append("main trace_reserve")),
+    ]
+
+    for line_no, raw in enumerate(lines[1:], start=2):
+        if raw == "" or raw.startswith("witness: "):
+            continue
+        if raw.startswith("    "):
+            table, text = steps, raw[4:]
+        else:
+            m = re.fullmatch(r"line \d+: (.*)", raw)
+            if not m:
+                fail(f"line {line_no}: neither a step nor a line of the trace: {raw[:80]}")
+            table, text = trace_lines, m[1]
+        for pattern, act in table:
+            m = re.fullmatch(pattern, text)
+            if not m:
+                continue
+            if pattern.startswith("truck reads personsFinished"):
+                # trucks(): the pause between two tours, before each check
+                # but the first.
+                if truck_toured:
+                    out.extend(["truck draw pause 100", "truck usleep"])
+                truck_toured = True
+                out.append("truck load personsFinished")
+            elif pattern.startswith(r"\*+ CYCLING"):
+                # Persons(): meeting_barrier_wait, in turn; the last opens
+                # group 0, and the others, asleep on it, return. Then the
+                # driver's joins, and its report.
+                out.extend(f"p{k} barrier b" for k in range(p))
+                out.extend(f"p{k} futex_wait b.open[0]" for k in range(p - 1))
+                out.append("main join truck")
+                out.extend(f"main join p{k}" for k in range(p))
+                out.append("main trace_reserve")
+            else:
+                act(m, line_no)
+            break
+        else:
+            fail(f"line {line_no}: a step this does not know: {text[:80]}")
+
+    sys.stdout.write(f"bikeshare-schedule 1\nrun {n} {p} {t} {s}\n"
+                     "# the schedule of a witness of model/judge.sh\n")
+    for k, d in enumerate(out, start=1):
+        sys.stdout.write(f"{k} {d}\n")
+    sys.stdout.write("end completed\n")
+
+
+if __name__ == "__main__":
+    main(sys.argv)
