@@ -39,10 +39,10 @@ void policy_start(policy_state *s, const schedule_policy_spec &spec, int threads
     s->rng = spec.seed;
     if (spec.type != schedule_policy_spec::kind::pct)
         return;
-    // Starting priorities DEPTH .. DEPTH + threads - 1 in a random order;
-    // change point i lowers a thread to DEPTH - i.
+    // Starting priorities 0 .. threads - 1 in a random order; each lowering
+    // goes below every priority given so far (see policy_choose).
     for (int t = 0; t < threads; ++t)
-        s->priority.push_back(spec.depth + t);
+        s->priority.push_back(t);
     for (int t = threads - 1; t > 0; --t)
         std::swap(s->priority[static_cast<size_t>(t)],
                   s->priority[next_random(&s->rng) % static_cast<std::uint64_t>(t + 1)]);
@@ -60,13 +60,15 @@ int policy_choose(policy_state *s, const decision_view &v) {
     case schedule_policy_spec::kind::pct: {
         auto &prio = s->priority;
         const auto at = static_cast<size_t>(v.current);
+        // A change point, and a sleep when another thread could go, send
+        // the thread to the bottom: below every thread that slept or was
+        // changed before it, which itself went below every starting
+        // priority.
+        bool lower = v.current_runnable && v.current_sleeping && v.runnable->size() > 1;
         while (s->next_change < s->change_points.size() &&
-               s->change_points[s->next_change] <= v.number) {
-            if (s->change_points[s->next_change] == v.number)
-                prio[at] = s->spec.depth - 1 - static_cast<std::int64_t>(s->next_change);
-            ++s->next_change;
-        }
-        if (v.current_runnable && v.current_sleeping && v.runnable->size() > 1)
+               s->change_points[s->next_change] <= v.number)
+            lower = s->change_points[s->next_change++] == v.number || lower;
+        if (lower)
             prio[at] = --s->lowest;
         int best = v.runnable->front();
         for (int t : *v.runnable)

@@ -20,11 +20,13 @@
 // - random SEED: a thread drawn evenly among the runnable ones.
 // - pct SEED DEPTH STEPS: probabilistic concurrency testing. Each thread
 //   gets a random priority, and the runnable thread of highest priority
-//   goes. DEPTH - 1 decisions drawn among the first STEPS lower the priority
-//   of the thread that reached them below every starting priority; a
-//   thread at a sleep drops below every other. A fault that needs DEPTH
-//   ordering constraints is found by a run with a probability of at least
-//   1 / (threads * STEPS^(DEPTH - 1)).
+//   goes. At DEPTH - 1 decisions drawn among the first STEPS, the thread
+//   that reached the point drops below every other thread; so does a
+//   thread at a sleep while another could go, which in a program whose
+//   every thread sleeps is what keeps a priority from running for ever
+//   (the published algorithm has no sleeps, and there a fault that needs
+//   DEPTH orderings is found by a run with a probability of at least
+//   1 / (threads * STEPS^(DEPTH - 1))).
 //
 // The same policy, seed and runnable sets give the same decisions.
 #pragma once
