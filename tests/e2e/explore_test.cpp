@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -67,6 +68,25 @@ TEST(BoundedSearch, CompletesAndEveryDistinctTraceIsValidAndReplays) {
         << r.out;
     const long schedules = std::stol(m[1]), distinct = std::stol(m[3]);
     EXPECT_EQ(std::stol(m[2]), schedules - 1);
+    // The schedules of cost 1 are the round-robin run with one decision
+    // given to another runnable thread: as many as its decisions have
+    // runnable threads beyond the one chosen.
+    const fs::path prefix = out / "round-robin.prefix", record = out / "round-robin.schedule";
+    std::ofstream(prefix) << "bikeshare-schedule 1\nrun 2 1 1 2\nthen default\n";
+    const RunResult rr =
+        run_program({"/usr/bin/env", "-u", "BIKESHARE_CHAOS",
+                     "BIKESHARE_SCHEDULE=replay:" + prefix.string() + ",record:" + record.string(),
+                     BIKESHARE_BIN, "2", "1", "1", "2"},
+                    60s);
+    ASSERT_TRUE(rr.exited && rr.status == 0) << rr.err;
+    long others = 0;
+    for (const std::string &line : split_lines(read_text(record))) {
+        const std::size_t open = line.find('{');
+        if (open != std::string::npos)
+            others += static_cast<long>(
+                std::count(line.begin() + static_cast<long>(open), line.end(), ' '));
+    }
+    EXPECT_EQ(std::stol(m[2]), others);
     EXPECT_GT(distinct, 1);
     EXPECT_LE(distinct, schedules);
 
@@ -121,6 +141,35 @@ TEST(SearchFault, StopsTheSearchWithAShrunkScheduleThatReplaysIt) {
     EXPECT_EQ(again.out, read_text(out / "shrunk.txt"));
     EXPECT_NE(read_text(out / "shrunk.schedule").find("\n40 "), std::string::npos);
     EXPECT_NE(read_text(out / "shrunk.schedule").find("\nend bound\n"), std::string::npos);
+}
+
+// A bound one past the round-robin run's length: the first schedule that
+// runs longer is a fault whose one forced decision cannot be shrunk away.
+TEST(SearchFault, KeepsTheForcedDecisionsTheFaultNeeds) {
+    const fs::path out = scratch("needed");
+    const fs::path prefix = out / "round-robin.prefix", record = out / "round-robin.schedule";
+    std::ofstream(prefix) << "bikeshare-schedule 1\nrun 2 2 1 2\nthen default\n";
+    const RunResult rr =
+        run_program({"/usr/bin/env", "-u", "BIKESHARE_CHAOS",
+                     "BIKESHARE_SCHEDULE=replay:" + prefix.string() + ",record:" + record.string(),
+                     BIKESHARE_BIN, "2", "2", "1", "2"},
+                    60s);
+    ASSERT_TRUE(rr.exited && rr.status == 0) << rr.err;
+    long length = 0;
+    for (const std::string &line : split_lines(read_text(record)))
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9')
+            ++length;
+    const std::string bound = std::to_string(length + 1);
+    const RunResult r = explore({"--preemptions", "1", "--max-decisions", bound, "--out",
+                                 out.string(), "2", "2", "1", "2"});
+    ASSERT_TRUE(r.exited) << "killed by signal " << r.signal;
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("1 forced decision):"), std::string::npos) << r.out;
+    const RunResult again = replay(out / "shrunk.schedule", {"2", "2", "1", "2"});
+    ASSERT_TRUE(again.exited);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "bikeshare: the run goes past its bound of " + bound +
+                             " decisions at decision " + std::to_string(length + 2) + "\n");
 }
 
 struct BadArguments {
