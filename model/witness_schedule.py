@@ -92,38 +92,39 @@ def main(argv):
         out.append(f"{who} draw delay 1000")
         out.append(f"{who} usleep")
 
+    # A step's thread: "truck" or "person K" (the first groups of WHO).
+    who_pattern = r"(truck|person (\d+))"
+
+    def who(m, line_no):
+        return "truck" if m[1] == "truck" else person(m[2], line_no)
+
+    semaphore = {"bike": "sem_BikeFree", "slot": "sem_FreeSlot"}
+
     steps = [
         # Narrated steps of the model (W lines).
         (r"the driver starts person (\d+) at terminal (\d+)",
          lambda m, l: (person(m[1], l), out.append(f"main draw terminal {m[2]}"))),
-        (r"person (\d+) reads (sem_FreeSlot|sem_BikeFree)\[(\d+)\] = \d+ \(sem_getvalue\)",
+        (r"person (\d+) reads (sem_\w+)\[(\d+)\] = \d+ \(sem_getvalue\)",
          lambda m, l: out.append(f"{person(m[1], l)} sem_getvalue {m[2]}[{m[3]}]")),
-        (r"person (\d+) reads \d+ bikes at terminal (\d+)(: .*| again, for its line)",
-         lambda m, l: out.append(f"{person(m[1], l)} load terminals[{m[2]}].nb_bikesParked")),
-        (r"person (\d+) (counts itself waiting|takes its bike|parks its bike) at terminal (\d+) .*",
-         lambda m, l: out.append(f"{person(m[1], l)} lock mutex[{m[3]}]")),
-        (r"person (\d+) claims a bike at terminal (\d+) .*",
-         lambda m, l: out.append(f"{person(m[1], l)} sem_wait sem_BikeFree[{m[2]}]")),
-        (r"person (\d+) claims a slot at terminal (\d+) .*",
-         lambda m, l: out.append(f"{person(m[1], l)} sem_wait sem_FreeSlot[{m[2]}]")),
-        (r"person (\d+) posts (sem_FreeSlot|sem_BikeFree)\[(\d+)\] \(now \d+\)",
-         lambda m, l: out.append(f"{person(m[1], l)} sem_post {m[2]}[{m[3]}]")),
+        (who_pattern + r" reads \d+ bikes at terminal (\d+)(, \d+ on board)?(: .*| again, .*)",
+         lambda m, l: out.append(f"{who(m, l)} load terminals[{m[3]}].nb_bikesParked")),
+        (who_pattern + r" (counts itself waiting|takes its bike|parks its bike|takes a bike|"
+         r"parks a bike) at terminal (\d+) .*",
+         lambda m, l: out.append(f"{who(m, l)} lock mutex[{m[4]}]")),
+        (r"person (\d+) claims a (bike|slot) at terminal (\d+) .*",
+         lambda m, l: out.append(f"{person(m[1], l)} sem_wait {semaphore[m[2]]}[{m[3]}]")),
+        (r"truck claims a (bike|slot) at terminal (\d+) .*",
+         lambda m, l: out.append(f"truck sem_trywait {semaphore[m[1]]}[{m[2]}]")),
+        (r"truck's try on (sem_\w+)\[(\d+)\] fails",
+         lambda m, l: out.append(f"truck sem_trywait {m[1]}[{m[2]}]")),
+        (who_pattern + r" posts (sem_\w+)\[(\d+)\] \(now \d+\)",
+         lambda m, l: out.append(f"{who(m, l)} sem_post {m[3]}[{m[4]}]")),
         (r"person (\d+) rides to terminal (\d+)",
          lambda m, l: (out.append(f"{person(m[1], l)} draw terminal {m[2]}"),
                        ride_or_walk(person(m[1], l)))),
         (r"person (\d+) counts itself finished \(personsFinished now \d+\)",
          lambda m, l: out.append(f"{person(m[1], l)} fetch_add personsFinished")),
         (r"truck reads personsFinished = \d+: .*", None),  # below: the pause before it
-        (r"truck reads \d+ bikes at terminal (\d+), \d+ on board: .*",
-         lambda m, l: out.append(f"truck load terminals[{m[1]}].nb_bikesParked")),
-        (r"truck claims a bike at terminal (\d+) .*|truck's try on sem_BikeFree\[(\d+)\] fails",
-         lambda m, l: out.append(f"truck sem_trywait sem_BikeFree[{m[1] or m[2]}]")),
-        (r"truck claims a slot at terminal (\d+) .*|truck's try on sem_FreeSlot\[(\d+)\] fails",
-         lambda m, l: out.append(f"truck sem_trywait sem_FreeSlot[{m[1] or m[2]}]")),
-        (r"truck (takes|parks) a bike at terminal (\d+) .*",
-         lambda m, l: out.append(f"truck lock mutex[{m[2]}]")),
-        (r"truck posts (sem_FreeSlot|sem_BikeFree)\[(\d+)\] \(now \d+\)",
-         lambda m, l: out.append(f"truck sem_post {m[1]}[{m[2]}]")),
     ]
     trace_lines = [
         (r"\(GET\) person (\d+) starts from terminal (\d+) .*",

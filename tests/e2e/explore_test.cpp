@@ -6,6 +6,7 @@
 // wrong arguments are refused. Faults of the program itself are planted in
 // scratch copies, never here (docs/tests.md).
 #include "run_program.h"
+#include "scheduled_run.h"
 #include "trace_proof.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +34,6 @@ fs::path scratch(const std::string &name) {
     return dir;
 }
 
-std::string read_text(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 RunResult explore(const std::vector<std::string> &args) {
     std::vector<std::string> argv{
         "/usr/bin/env", "-u", "BIKESHARE_CHAOS", "-u", "BIKESHARE_SCHEDULE", BIKESHARE_EXPLORE_BIN};
@@ -48,10 +42,7 @@ RunResult explore(const std::vector<std::string> &args) {
 }
 
 RunResult replay(const fs::path &file, const std::vector<std::string> &args) {
-    std::vector<std::string> argv{"/usr/bin/env", "-u", "BIKESHARE_CHAOS",
-                                  "BIKESHARE_SCHEDULE=replay:" + file.string(), BIKESHARE_BIN};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, 60s);
+    return run_scheduled(BIKESHARE_BIN, "replay:" + file.string(), args);
 }
 
 TEST(BoundedSearch, CompletesAndEveryDistinctTraceIsValidAndReplays) {
@@ -71,16 +62,10 @@ TEST(BoundedSearch, CompletesAndEveryDistinctTraceIsValidAndReplays) {
     // The schedules of cost 1 are the round-robin run with one decision
     // given to another runnable thread: as many as its decisions have
     // runnable threads beyond the one chosen.
-    const fs::path prefix = out / "round-robin.prefix", record = out / "round-robin.schedule";
-    std::ofstream(prefix) << "bikeshare-schedule 1\nrun 2 1 1 2\nthen default\n";
-    const RunResult rr =
-        run_program({"/usr/bin/env", "-u", "BIKESHARE_CHAOS",
-                     "BIKESHARE_SCHEDULE=replay:" + prefix.string() + ",record:" + record.string(),
-                     BIKESHARE_BIN, "2", "1", "1", "2"},
-                    60s);
-    ASSERT_TRUE(rr.exited && rr.status == 0) << rr.err;
+    const std::string round_robin = record_round_robin(BIKESHARE_BIN, out, {"2", "1", "1", "2"});
+    ASSERT_NE(round_robin, "");
     long others = 0;
-    for (const std::string &line : split_lines(read_text(record))) {
+    for (const std::string &line : split_lines(round_robin)) {
         const std::size_t open = line.find('{');
         if (open != std::string::npos)
             others += static_cast<long>(
@@ -147,16 +132,10 @@ TEST(SearchFault, StopsTheSearchWithAShrunkScheduleThatReplaysIt) {
 // runs longer is a fault whose one forced decision cannot be shrunk away.
 TEST(SearchFault, KeepsTheForcedDecisionsTheFaultNeeds) {
     const fs::path out = scratch("needed");
-    const fs::path prefix = out / "round-robin.prefix", record = out / "round-robin.schedule";
-    std::ofstream(prefix) << "bikeshare-schedule 1\nrun 2 2 1 2\nthen default\n";
-    const RunResult rr =
-        run_program({"/usr/bin/env", "-u", "BIKESHARE_CHAOS",
-                     "BIKESHARE_SCHEDULE=replay:" + prefix.string() + ",record:" + record.string(),
-                     BIKESHARE_BIN, "2", "2", "1", "2"},
-                    60s);
-    ASSERT_TRUE(rr.exited && rr.status == 0) << rr.err;
+    const std::string round_robin = record_round_robin(BIKESHARE_BIN, out, {"2", "2", "1", "2"});
+    ASSERT_NE(round_robin, "");
     long length = 0;
-    for (const std::string &line : split_lines(read_text(record)))
+    for (const std::string &line : split_lines(round_robin))
         if (!line.empty() && line[0] >= '0' && line[0] <= '9')
             ++length;
     const std::string bound = std::to_string(length + 1);

@@ -3,6 +3,7 @@
 // schedule file that does not fit is refused before any line, with the
 // place where it stops fitting. A plain build reads no such variable.
 #include "run_program.h"
+#include "scheduled_run.h"
 #include "trace_proof.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-RunResult run_scheduled(const std::string &spec, const std::vector<std::string> &args,
-                        const std::string &chaos = "") {
-    std::vector<std::string> argv{"/usr/bin/env", "-u", "BIKESHARE_CHAOS"};
-    if (!chaos.empty())
-        argv.push_back("BIKESHARE_CHAOS=" + chaos);
-    argv.push_back("BIKESHARE_SCHEDULE=" + spec);
-    argv.push_back(BIKESHARE_BIN);
-    argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, 120s);
-}
 
 #ifdef BIKESHARE_CHAOS
 
@@ -51,13 +41,6 @@ fs::path scratch(const std::string &name) {
     const fs::path dir = scratch_root() / name;
     fs::create_directories(dir);
     return dir;
-}
-
-std::string read_text(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void write_text(const fs::path &path, const std::string &text) {
@@ -96,13 +79,13 @@ TEST_P(RecordedRun, ReplaysByteForByte) {
     for (int k = 0; k < 3; ++k) {
         const fs::path file = dir / ("run-" + std::to_string(k) + ".schedule");
         const fs::path again = dir / ("again-" + std::to_string(k) + ".schedule");
-        const RunResult rec = run_scheduled("record:" + file.string(), n.args);
+        const RunResult rec = run_scheduled(BIKESHARE_BIN, "record:" + file.string(), n.args);
         ASSERT_TRUE(rec.exited) << "killed by signal " << rec.signal;
         ASSERT_EQ(rec.status, 0) << rec.err;
         ASSERT_EQ(trace_violation(params_of(n), rec.out), "");
 
-        const RunResult rep =
-            run_scheduled("replay:" + file.string() + ",record:" + again.string(), n.args);
+        const RunResult rep = run_scheduled(
+            BIKESHARE_BIN, "replay:" + file.string() + ",record:" + again.string(), n.args);
         ASSERT_TRUE(rep.exited) << "killed by signal " << rep.signal;
         EXPECT_EQ(rep.status, 0);
         EXPECT_EQ(rep.err, "");
@@ -127,14 +110,10 @@ struct Base {
 };
 
 Base round_robin_file(const fs::path &dir) {
-    const fs::path prefix = dir / "round-robin.prefix";
-    write_text(prefix, "bikeshare-schedule 1\nrun 2 2 1 2\nthen default\n");
     Base b;
     b.file = dir / "round-robin.schedule";
-    const RunResult r = run_scheduled("replay:" + prefix.string() + ",record:" + b.file.string(),
-                                      {"2", "2", "1", "2"});
-    EXPECT_TRUE(r.exited && r.status == 0) << r.err;
-    b.text = read_text(b.file);
+    b.text = record_round_robin(BIKESHARE_BIN, dir, {"2", "2", "1", "2"});
+    EXPECT_NE(b.text, "") << "the round-robin run of 2 2 1 2 failed";
     b.lines = split_lines(b.text);
     return b;
 }
@@ -332,7 +311,8 @@ TEST_P(ScheduleRefusal, NamesWhereTheFileStopsFittingBeforeAnyLine) {
     const fs::path file = dir / "edited.schedule";
     write_text(file, GetParam().apply(b, &message));
     message = std::regex_replace(message, std::regex("FILE"), file.string());
-    const RunResult r = run_scheduled("replay:" + file.string(), {"2", "2", "1", "2"});
+    const RunResult r =
+        run_scheduled(BIKESHARE_BIN, "replay:" + file.string(), {"2", "2", "1", "2"});
     ASSERT_TRUE(r.exited) << "killed by signal " << r.signal;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -361,7 +341,7 @@ class ScheduleSetting : public testing::TestWithParam<BadSetting> {};
 
 TEST_P(ScheduleSetting, IsRefusedBeforeAnyLine) {
     const BadSetting &s = GetParam();
-    const RunResult r = run_scheduled(s.spec, {"2", "2", "1", "2"}, s.chaos);
+    const RunResult r = run_scheduled(BIKESHARE_BIN, s.spec, {"2", "2", "1", "2"}, s.chaos);
     ASSERT_TRUE(r.exited) << "killed by signal " << r.signal;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -391,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The plain program reads no schedule: not even one it could not use
 // changes its run.
 TEST(PlainBuild, IgnoresTheScheduleVariable) {
-    const RunResult r = run_scheduled("replay:/nonexistent", {"2", "3", "2", "4"});
+    const RunResult r = run_scheduled(BIKESHARE_BIN, "replay:/nonexistent", {"2", "3", "2", "4"});
     ASSERT_TRUE(r.exited) << "killed by signal " << r.signal;
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");

@@ -150,17 +150,33 @@ struct server {
 
 std::vector<std::unique_ptr<server>> servers;
 
-std::vector<char *> environment(std::vector<std::string> *keep, const std::string &schedule) {
+// Starts the program on the run's arguments with BIKESHARE_SCHEDULE set to
+// `schedule` (and BIKESHARE_CHAOS unset), its files as `actions` says, and
+// destroys `actions`.
+pid_t spawn(const run_setup &setup, const std::string &schedule,
+            posix_spawn_file_actions_t *actions) {
+    std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e)
         if (std::strncmp(*e, "BIKESHARE_SCHEDULE=", 19) != 0 &&
             std::strncmp(*e, "BIKESHARE_CHAOS=", 16) != 0)
-            keep->push_back(*e);
-    keep->push_back("BIKESHARE_SCHEDULE=" + schedule);
+            env.push_back(*e);
+    env.push_back("BIKESHARE_SCHEDULE=" + schedule);
     std::vector<char *> envp;
-    for (std::string &s : *keep)
-        envp.push_back(s.data());
+    for (std::string &e : env)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
-    return envp;
+    const params &p = setup.run;
+    std::string args[5] = {setup.program, std::to_string(p.nbterminals),
+                           std::to_string(p.nbpersons), std::to_string(p.nbtravels),
+                           std::to_string(p.nbslots)};
+    char *argv[6] = {args[0].data(), args[1].data(), args[2].data(),
+                     args[3].data(), args[4].data(), nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, setup.program.c_str(), actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot run " + setup.program + ": " + std::strerror(rc));
+    return pid;
 }
 
 server &server_for(const run_setup &setup, std::size_t job) {
@@ -175,28 +191,15 @@ server &server_for(const run_setup &setup, std::size_t job) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
-    std::vector<std::string> keep;
-    std::vector<char *> envp = environment(&keep, "serve:" + s.dir);
-    const params &p = setup.run;
-    std::string args[5] = {setup.program, std::to_string(p.nbterminals),
-                           std::to_string(p.nbpersons), std::to_string(p.nbtravels),
-                           std::to_string(p.nbslots)};
-    char *argv[6] = {args[0].data(), args[1].data(), args[2].data(),
-                     args[3].data(), args[4].data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const std::string err = s.dir + "/server.err";
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int rc = posix_spawn(&s.pid, setup.program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    s.pid = spawn(setup, "serve:" + s.dir, &actions);
     close(in[0]);
     close(out[1]);
-    if (rc != 0) {
-        s.pid = -1;
-        throw std::runtime_error("cannot run " + setup.program + ": " + std::strerror(rc));
-    }
     s.to = in[1];
     s.from = out[0];
     // Each server, and every run it forks, on a processor of its own among
@@ -332,24 +335,12 @@ run_result replay_schedule(const run_setup &setup, const std::string &file) {
     const std::string err = setup.work_dir + "/stderr.txt";
     for (const std::string &f : {rec, out, err})
         unlink(f.c_str());
-    std::vector<std::string> keep;
-    std::vector<char *> envp = environment(&keep, "replay:" + file + ",record:" + rec);
-    const params &p = setup.run;
-    std::string args[5] = {setup.program, std::to_string(p.nbterminals),
-                           std::to_string(p.nbpersons), std::to_string(p.nbtravels),
-                           std::to_string(p.nbslots)};
-    char *argv[6] = {args[0].data(), args[1].data(), args[2].data(),
-                     args[3].data(), args[4].data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, setup.program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot run " + setup.program + ": " + std::strerror(rc));
+    const pid_t pid = spawn(setup, "replay:" + file + ",record:" + rec, &actions);
     bool timed_out = false;
     const int status = wait_with_limit(pid, setup.time_limit, &timed_out);
     return result_of(setup.work_dir, status, timed_out);
