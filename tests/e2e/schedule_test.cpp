@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -100,6 +104,47 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Network{{"2", "2", "1", "2"}}, Network{{"3", "6", "3", "3"}},
                     Network{{"5", "10", "3", "6"}}, Network{{"2", "0", "1", "3"}},
                     Network{{"2", "3", "0", "4"}}, Network{{"2", "1", "-2", "2"}}));
+
+// Writes are real: a reader that does not read for a while holds up the
+// thread that writes, and with it the run, which then goes on. The trace
+// is larger than a pipe holds, so the writer waits in write().
+TEST(ScheduledRun, AReaderThatStallsIsNoDeadlock) {
+    const fs::path dir = scratch("stalled");
+    const std::string setting = "BIKESHARE_SCHEDULE=record:" + (dir / "run.schedule").string();
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const char *const argv[] = {"/usr/bin/env",
+                                "-u",
+                                "BIKESHARE_CHAOS",
+                                setting.c_str(),
+                                BIKESHARE_BIN,
+                                "10",
+                                "40",
+                                "10",
+                                "4",
+                                nullptr};
+    pid_t pid = 0;
+    const int rc = spawn_with_output(argv, out[1], -1, &pid);
+    ASSERT_EQ(rc, 0) << std::strerror(rc);
+    close(out[1]);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::string trace;
+    char buf[65536];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        ASSERT_GT(n, 0) << std::strerror(errno);
+        trace.append(buf, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(trace.size(), 65536u);
+    EXPECT_EQ(trace_violation(tracecheck::Params{10, 40, 10, 4}, trace), "");
+    EXPECT_NE(read_text(dir / "run.schedule").find("\nend completed\n"), std::string::npos);
+}
 
 // A replay file for 2 2 1 2: the round-robin run, which is the same every
 // time, recorded.
