@@ -36,8 +36,8 @@
 //
 // {RUNNABLE}, optional, lists the threads that could take the step, in the
 // order main, truck, p0, p1 ...; a thread whose next step ends a sleep
-// (usleep) is marked with a ~. The program writes it; a replay that finds
-// other threads runnable stops there.
+// (usleep) is marked with a ~. The program writes it for runs of up to 62
+// persons; a replay that finds other threads runnable stops there.
 //
 // OUTCOME is how the run ended after its last decision: completed, deadlock
 // (no thread could take a step), bound (the bound was reached), failed (the

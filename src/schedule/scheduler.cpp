@@ -100,6 +100,11 @@ struct scheduler_state {
     bool finished = false;
 };
 
+// A record lists the runnable threads of each decision for runs of up to
+// this many threads: a run of thousands of persons would write megabytes a
+// decision.
+constexpr int kMostThreadsShown = 64;
+
 std::atomic<bool> active{false};
 scheduler_state *S = nullptr;
 // Names are registered as the network is made, scheduled run or not.
@@ -355,7 +360,7 @@ void log_decision(int chosen, const std::vector<int> &ready) {
     }
     S->pending =
         std::to_string(S->decisions) + " " + thread_name(chosen) + " " + label(S->threads[chosen]);
-    S->pending_tail = " " + runnable_text(ready);
+    S->pending_tail = S->thread_count <= kMostThreadsShown ? " " + runnable_text(ready) : "";
 }
 
 // The decision at a point reached by thread `me`, which may be runnable,

@@ -182,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "--preemptions and --random are two searches: give one"},
         BadArguments{{"--depth", "2", "2", "2", "1", "2"}, "--depth is for --random"},
         BadArguments{{"--fast", "2", "2", "1", "2"}, "unknown option --fast"},
+        BadArguments{{"2", "63", "1", "2"}, "the search takes at most 62 persons, not 63"},
         BadArguments{{"--program", "/nonexistent/bikeshare", "2", "2", "1", "2"},
                      "cannot run /nonexistent/bikeshare: No such file or directory"}));
 

@@ -17,7 +17,8 @@
 //
 // With --out DIR it writes there each distinct trace (trace-K.txt) and the
 // schedule that printed it (trace-K.schedule), and a fault's files;
-// without, a fault's files go to a new directory under $TMPDIR. The
+// without, a fault's files go to a new directory under $TMPDIR (or /tmp).
+// Its own work files are kept under /dev/shm unless TMPDIR is set. The
 // program is the bikeshare next to this tool unless --program names it.
 // --jobs runs J schedules at once (1 by default), each run on one processor:
 // the same J gives the same search, and so the same first fault.
@@ -182,6 +183,11 @@ int main(int argc, char **argv) {
     std::string error;
     if (!tracecheck::parse_params(operands.data(), &cp, &error))
         return usage_error(error);
+    // The search reads the runnable threads of each decision from the run's
+    // record, which lists them for up to 62 persons (schedule_file.h).
+    if (cp.persons > 62)
+        return usage_error("the search takes at most 62 persons, not " +
+                           std::to_string(cp.persons));
     if (program.empty())
         program = (fs::path(argv[0]).parent_path() / "bikeshare").string();
     if (access(program.c_str(), X_OK) != 0)
@@ -193,7 +199,17 @@ int main(int argc, char **argv) {
     setup.bound = max_decisions;
     setup.time_limit = std::chrono::seconds(max_seconds);
     setup.jobs = jobs;
-    std::string work_template = (fs::temp_directory_path() / "bikeshare-explore.XXXXXX").string();
+    // Each run writes and reads a few small files there: in memory
+    // (/dev/shm) unless TMPDIR says otherwise, since on a disk's file
+    // system a file rewritten thousands of times a second costs more than
+    // the run.
+    const char *tmpdir = std::getenv("TMPDIR");
+    const fs::path work_base = (tmpdir == nullptr || *tmpdir == '\0') &&
+                                       access("/dev/shm", W_OK | X_OK) == 0 &&
+                                       fs::is_directory("/dev/shm")
+                                   ? fs::path("/dev/shm")
+                                   : fs::temp_directory_path();
+    std::string work_template = (work_base / "bikeshare-explore.XXXXXX").string();
     if (mkdtemp(work_template.data()) == nullptr)
         return usage_error("cannot make a work directory: " + std::string(std::strerror(errno)));
     setup.work_dir = work_template;
