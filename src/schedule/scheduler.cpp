@@ -184,6 +184,8 @@ bool runnable(const sched_thread &t) {
 
 // Why a thread that is not runnable cannot take its step.
 std::string why_blocked(const sched_thread &t) {
+    if (t.state == life::starting)
+        return "has not started";
     if (t.state == life::asleep)
         return "sleeps on " + name_of(t.object);
     switch (t.step) {
