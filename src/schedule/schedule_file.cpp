@@ -92,18 +92,18 @@ bool thread_of(std::string_view word, int persons, int *thread) {
     return true;
 }
 
-bool policy_of(const std::vector<std::string_view> &w, schedule_policy_spec *out) {
+bool policy_of(const std::vector<std::string_view> &w, schedule_policy *out) {
     if (w.size() == 2 && w[1] == "default") {
-        out->type = schedule_policy_spec::kind::round_robin;
+        out->type = schedule_policy::kind::round_robin;
         return true;
     }
     if (w.size() == 3 && w[1] == "random" && number(w[2], &out->seed)) {
-        out->type = schedule_policy_spec::kind::random;
+        out->type = schedule_policy::kind::random;
         return true;
     }
     if (w.size() == 5 && w[1] == "pct" && number(w[2], &out->seed) && number(w[3], &out->depth) &&
         out->depth >= 1 && out->depth <= 64 && number(w[4], &out->steps) && out->steps >= 1) {
-        out->type = schedule_policy_spec::kind::pct;
+        out->type = schedule_policy::kind::pct;
         return true;
     }
     return false;
@@ -305,16 +305,16 @@ std::string schedule_header(const params &run, std::uint64_t bound) {
     return h;
 }
 
-std::string policy_words(const schedule_policy_spec &policy) {
+std::string policy_words(const schedule_policy &policy) {
     switch (policy.type) {
-    case schedule_policy_spec::kind::round_robin:
+    case schedule_policy::kind::round_robin:
         return "default";
-    case schedule_policy_spec::kind::random:
+    case schedule_policy::kind::random:
         return "random " + std::to_string(policy.seed);
-    case schedule_policy_spec::kind::pct:
+    case schedule_policy::kind::pct:
         return "pct " + std::to_string(policy.seed) + " " + std::to_string(policy.depth) + " " +
                std::to_string(policy.steps);
-    case schedule_policy_spec::kind::none:
+    case schedule_policy::kind::none:
         break;
     }
     return "";

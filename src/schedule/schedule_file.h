@@ -76,7 +76,7 @@ struct schedule_decision {
 };
 
 // How decisions go on once the file's are used.
-struct schedule_policy_spec {
+struct schedule_policy {
     enum class kind { none, round_robin, random, pct } type = kind::none;
     std::uint64_t seed = 0;
     int depth = 0;           // pct: the bug depth d (d - 1 priority change points)
@@ -89,7 +89,7 @@ struct schedule_file {
     std::vector<schedule_decision> decisions;
     // Either the run's end (outcome), or how it goes on (then).
     std::string outcome;
-    schedule_policy_spec then;
+    schedule_policy then;
 };
 
 // The name of thread `thread` (see kMainThread): "main", "truck", "p3".
@@ -113,4 +113,4 @@ bool parse_schedule(const std::string &text, const std::string &name, schedule_f
 std::string schedule_header(const params &run, std::uint64_t bound);
 
 // The policy as its `then` line says it, without "then ".
-std::string policy_words(const schedule_policy_spec &policy);
+std::string policy_words(const schedule_policy &policy);

@@ -33,11 +33,11 @@ int round_robin(const decision_view &v) {
 
 } // namespace
 
-void policy_start(policy_state *s, const schedule_policy_spec &spec, int threads) {
+void policy_start(policy_state *s, const schedule_policy &given, int threads) {
     *s = policy_state{};
-    s->spec = spec;
-    s->rng = spec.seed;
-    if (spec.type != schedule_policy_spec::kind::pct)
+    s->given = given;
+    s->rng = given.seed;
+    if (given.type != schedule_policy::kind::pct)
         return;
     // Starting priorities 0 .. threads - 1 in a random order; each lowering
     // goes below every priority given so far (see policy_choose).
@@ -46,18 +46,18 @@ void policy_start(policy_state *s, const schedule_policy_spec &spec, int threads
     for (int t = threads - 1; t > 0; --t)
         std::swap(s->priority[static_cast<size_t>(t)],
                   s->priority[next_random(&s->rng) % static_cast<std::uint64_t>(t + 1)]);
-    for (int i = 1; i < spec.depth; ++i)
-        s->change_points.push_back(next_random(&s->rng) % spec.steps + 1);
+    for (int i = 1; i < given.depth; ++i)
+        s->change_points.push_back(next_random(&s->rng) % given.steps + 1);
     std::sort(s->change_points.begin(), s->change_points.end());
 }
 
 int policy_choose(policy_state *s, const decision_view &v) {
-    switch (s->spec.type) {
-    case schedule_policy_spec::kind::random: {
+    switch (s->given.type) {
+    case schedule_policy::kind::random: {
         const std::vector<int> c = candidates(v);
         return c[next_random(&s->rng) % c.size()];
     }
-    case schedule_policy_spec::kind::pct: {
+    case schedule_policy::kind::pct: {
         auto &prio = s->priority;
         const auto at = static_cast<size_t>(v.current);
         // A change point, and a sleep when another thread could go, send
@@ -76,8 +76,8 @@ int policy_choose(policy_state *s, const decision_view &v) {
                 best = t;
         return best;
     }
-    case schedule_policy_spec::kind::round_robin:
-    case schedule_policy_spec::kind::none:
+    case schedule_policy::kind::round_robin:
+    case schedule_policy::kind::none:
         break;
     }
     return round_robin(v);

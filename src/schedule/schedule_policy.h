@@ -45,7 +45,7 @@ struct decision_view {
 };
 
 struct policy_state {
-    schedule_policy_spec spec;
+    schedule_policy given;
     std::uint64_t rng = 0;
     std::vector<std::int64_t> priority;       // pct: by thread
     std::vector<std::uint64_t> change_points; // pct: in increasing order
@@ -54,7 +54,7 @@ struct policy_state {
 };
 
 // Prepares `state` for a run of `threads` threads.
-void policy_start(policy_state *state, const schedule_policy_spec &spec, int threads);
+void policy_start(policy_state *state, const schedule_policy &given, int threads);
 
 // The thread that takes the next step.
 int policy_choose(policy_state *state, const decision_view &view);

@@ -385,7 +385,7 @@ void decide(int me) {
     if (S->replaying && S->next < S->file.decisions.size() &&
         S->file.decisions[S->next].number == n) {
         chosen = from_file(ready);
-    } else if (S->replaying && S->file.then.type == schedule_policy_spec::kind::none) {
+    } else if (S->replaying && S->file.then.type == schedule_policy::kind::none) {
         misfit(decision_text(n) + ": the file ends after " + decision_text(n - 1) +
                ", but the run goes on");
     } else {
@@ -477,22 +477,22 @@ bool sched_configure(const char *value, const params &run, std::string *err) {
                "random pauses; unset one of them";
         return false;
     }
-    const std::string spec = value;
+    const std::string setting = value;
     // File names may hold commas, but for the one before "record:".
     std::string replay, record;
-    if (spec.rfind("record:", 0) == 0) {
-        record = spec.substr(7);
-    } else if (spec.rfind("replay:", 0) == 0) {
-        const std::size_t both = spec.rfind(",record:");
-        replay = spec.substr(7, both == std::string::npos ? std::string::npos : both - 7);
+    if (setting.rfind("record:", 0) == 0) {
+        record = setting.substr(7);
+    } else if (setting.rfind("replay:", 0) == 0) {
+        const std::size_t both = setting.rfind(",record:");
+        replay = setting.substr(7, both == std::string::npos ? std::string::npos : both - 7);
         if (both != std::string::npos)
-            record = spec.substr(both + 8);
+            record = setting.substr(both + 8);
     }
-    const bool well_formed = (spec.rfind("record:", 0) == 0 && !record.empty()) ||
-                             (spec.rfind("replay:", 0) == 0 && !replay.empty() &&
-                              (spec.rfind(",record:") == std::string::npos || !record.empty()));
+    const bool well_formed = (setting.rfind("record:", 0) == 0 && !record.empty()) ||
+                             (setting.rfind("replay:", 0) == 0 && !replay.empty() &&
+                              (setting.rfind(",record:") == std::string::npos || !record.empty()));
     if (!well_formed) {
-        *err = "BIKESHARE_SCHEDULE is \"" + printable(spec) +
+        *err = "BIKESHARE_SCHEDULE is \"" + printable(setting) +
                "\": it must be record:FILE, replay:FILE or replay:FILE,record:FILE";
         return false;
     }
@@ -526,12 +526,12 @@ bool sched_configure(const char *value, const params &run, std::string *err) {
         S->header = schedule_header(run, S->bound);
         if (S->replaying) {
             S->header += "# replayed from " + replay;
-            if (S->file.then.type != schedule_policy_spec::kind::none)
+            if (S->file.then.type != schedule_policy::kind::none)
                 S->header += ", then " + policy_words(S->file.then);
             S->header += "\n";
         } else {
-            schedule_policy_spec random;
-            random.type = schedule_policy_spec::kind::random;
+            schedule_policy random;
+            random.type = schedule_policy::kind::random;
             if (getrandom(&random.seed, sizeof random.seed, 0) != sizeof random.seed)
                 random.seed = static_cast<std::uint64_t>(getpid()) * 0x9e3779b97f4a7c15ULL;
             policy_start(&S->policy, random, run.nbpersons + 2);

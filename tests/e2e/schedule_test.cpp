@@ -373,20 +373,20 @@ INSTANTIATE_TEST_SUITE_P(Edits, ScheduleRefusal, testing::ValuesIn(kEdits),
                          });
 
 struct BadSetting {
-    const char *spec;
+    const char *setting;
     const char *chaos;
     const char *message;
 };
 
 void PrintTo(const BadSetting &s, std::ostream *os) {
-    *os << s.spec;
+    *os << s.setting;
 }
 
 class ScheduleSetting : public testing::TestWithParam<BadSetting> {};
 
 TEST_P(ScheduleSetting, IsRefusedBeforeAnyLine) {
     const BadSetting &s = GetParam();
-    const RunResult r = run_scheduled(BIKESHARE_BIN, s.spec, {"2", "2", "1", "2"}, s.chaos);
+    const RunResult r = run_scheduled(BIKESHARE_BIN, s.setting, {"2", "2", "1", "2"}, s.chaos);
     ASSERT_TRUE(r.exited) << "killed by signal " << r.signal;
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");

@@ -23,15 +23,15 @@ int choose(policy_state *s, std::uint64_t n, int current, const std::vector<int>
     return policy_choose(s, decision_view{n, current, in, in && sleeping, &ready});
 }
 
-policy_state started(schedule_policy_spec::kind kind, std::uint64_t seed = 1, int depth = 3,
+policy_state started(schedule_policy::kind kind, std::uint64_t seed = 1, int depth = 3,
                      std::uint64_t steps = 100) {
-    schedule_policy_spec spec;
-    spec.type = kind;
-    spec.seed = seed;
-    spec.depth = depth;
-    spec.steps = steps;
+    schedule_policy given;
+    given.type = kind;
+    given.seed = seed;
+    given.depth = depth;
+    given.steps = steps;
     policy_state s;
-    policy_start(&s, spec, kThreads);
+    policy_start(&s, given, kThreads);
     return s;
 }
 
@@ -48,7 +48,7 @@ class RoundRobin : public testing::TestWithParam<RoundRobinCase> {};
 // the next runnable one after it, round again past the last.
 TEST_P(RoundRobin, GoesOnOrGivesTheStepToTheNextRunnableThread) {
     const RoundRobinCase &c = GetParam();
-    policy_state s = started(schedule_policy_spec::kind::round_robin);
+    policy_state s = started(schedule_policy::kind::round_robin);
     EXPECT_EQ(choose(&s, 1, c.current, c.ready, c.sleeping), c.chosen);
 }
 
@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A sleeper lets another thread go first; any thread may be drawn
 // otherwise, and the same seed draws the same ones.
 TEST(RandomPolicy, NeverKeepsASleeperGoingWhileAnotherCanGo) {
-    policy_state s = started(schedule_policy_spec::kind::random, 9);
-    policy_state again = started(schedule_policy_spec::kind::random, 9);
+    policy_state s = started(schedule_policy::kind::random, 9);
+    policy_state again = started(schedule_policy::kind::random, 9);
     std::set<int> drawn;
     for (std::uint64_t n = 1; n <= 400; ++n) {
         const int c = choose(&s, n, 2, {0, 2, 4}, true);
@@ -80,7 +80,7 @@ TEST(RandomPolicy, NeverKeepsASleeperGoingWhileAnotherCanGo) {
 // One change point (depth 2), at a decision after `after`.
 policy_state pct_changing_after(std::uint64_t after) {
     for (std::uint64_t seed = 1;; ++seed) {
-        policy_state s = started(schedule_policy_spec::kind::pct, seed, 2, 10);
+        policy_state s = started(schedule_policy::kind::pct, seed, 2, 10);
         if (s.change_points.at(0) > after)
             return s;
     }

@@ -45,15 +45,15 @@ std::string read_text(const std::string &path) {
     return s.str();
 }
 
-// The run every case makes, under BIKESHARE_SCHEDULE=`spec`: the truck takes
+// The run every case makes, under BIKESHARE_SCHEDULE=`setting`: the truck takes
 // the lock and then waits on a semaphore no one posts; person 0 waits for
 // the lock; person 1 sleeps on a futex word no one wakes; the driver joins
 // the truck. With the round-robin policy the truck goes first, so that
 // every kind of wait is left standing.
-void run_to_deadlock(const std::string &spec) {
+void run_to_deadlock(const std::string &setting) {
     const params run{2, kPersons, 1, 2};
     std::string err;
-    if (!sched_configure(spec.c_str(), run, &err)) {
+    if (!sched_configure(setting.c_str(), run, &err)) {
         std::fprintf(stderr, "%s\n", err.c_str());
         _exit(3);
     }

@@ -126,7 +126,7 @@ bool search_bounded(const run_setup &setup, int max_cost, search_counts *counts,
     // comes.
     std::vector<std::vector<run_request>> pending(static_cast<std::size_t>(max_cost) + 1);
     run_request first;
-    first.then.type = schedule_policy_spec::kind::round_robin;
+    first.then.type = schedule_policy::kind::round_robin;
     pending[0].push_back(first);
     std::vector<run_request> running(static_cast<std::size_t>(setup.jobs < 1 ? 1 : setup.jobs));
     std::size_t under_way = 0;
@@ -175,7 +175,7 @@ bool search_pct(const run_setup &setup, std::uint64_t runs, std::uint64_t seed, 
     // The round-robin run first: its length is the first estimate of a
     // run's, which every run raises to the longest seen.
     run_request round_robin;
-    round_robin.then.type = schedule_policy_spec::kind::round_robin;
+    round_robin.then.type = schedule_policy::kind::round_robin;
     if (!account(setup, round_robin, run_schedule(setup, round_robin), counts, &traces, fault,
                  on_new_trace))
         return false;
@@ -190,7 +190,7 @@ bool search_pct(const run_setup &setup, std::uint64_t runs, std::uint64_t seed, 
             z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
             z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
             run_request q;
-            q.then.type = schedule_policy_spec::kind::pct;
+            q.then.type = schedule_policy::kind::pct;
             q.then.seed = z ^ (z >> 31);
             q.then.depth = depth;
             q.then.steps = counts->longest;

@@ -21,7 +21,7 @@ shrunk_fault shrink_fault(const run_setup &setup, const search_fault &fault) {
         return best;
     std::vector<forced_choice> forced = deviations(best.result.decisions);
     best.request.forced = forced;
-    best.request.then.type = schedule_policy_spec::kind::round_robin;
+    best.request.then.type = schedule_policy::kind::round_robin;
     std::size_t chunks = 2;
     while (!forced.empty() && best.tries < kMaxTries) {
         const std::size_t size = (forced.size() + chunks - 1) / chunks;

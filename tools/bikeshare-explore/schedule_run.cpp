@@ -356,9 +356,9 @@ int default_choice(const std::vector<decision_record> &decisions, std::size_t in
             asleep = d.sleeping[k];
         }
     policy_state policy;
-    schedule_policy_spec spec;
-    spec.type = schedule_policy_spec::kind::round_robin;
-    policy_start(&policy, spec, 0);
+    schedule_policy given;
+    given.type = schedule_policy::kind::round_robin;
+    policy_start(&policy, given, 0);
     const decision_view view{index + 1, current, ready, asleep, &d.runnable};
     return policy_choose(&policy, view);
 }

@@ -21,7 +21,7 @@ struct forced_choice {
 
 struct run_request {
     std::vector<forced_choice> forced; // in increasing order of decisions
-    schedule_policy_spec then;         // for every other decision
+    schedule_policy then;              // for every other decision
 };
 
 // One decision of a run, as its record says.
