@@ -326,8 +326,7 @@ proctype Person(byte i)
     od;
     /* Persons(): the stop line, then personsFinished.fetch_add(1) */
     TRACED(line_stops());
-    SAYING(personsFinished++, "W person %d counts itself finished (personsFinished now %d)\n",
-           ME, personsFinished);
+    personsFinished++;
     /* Persons(): meeting_barrier_wait(&b) for P persons */
     at_barrier++;
     atomic { at_barrier == P -> persons_ended++ }

@@ -28,7 +28,7 @@ code, and each names the src/ function it stands for:
     person k posts sem_X[i]                   pk sem_post sem_X[i]
     person k rides to terminal j              pk draw terminal j
     a STUCK, leaves or stops line             pk trace_reserve
-    person k counts itself finished           pk fetch_add personsFinished
+    (its finish, after its stop line)          pk fetch_add personsFinished
     truck reads personsFinished = n           truck load personsFinished
     truck reads n bikes at terminal i ...     truck load terminals[i].nb_bikesParked
     truck claims / truck's try ... fails      truck sem_trywait sem_X[i]
@@ -38,6 +38,11 @@ code, and each names the src/ function it stands for:
                                                 step: nothing else touches it)
     TRUCK end loop                            truck trace_reserve
     the report's lines                        main trace_reserve
+
+A person's count of itself in personsFinished is a step of both that the
+witness does not narrate; the truck's reads of the count place it: before
+a read of n, the first n persons to stop have counted themselves (which
+ones changes nothing the truck or anyone else sees).
 
 The code has steps no other thread sees and the model has not: a person's
 ride and walk (a delay drawn, then a sleep) and the truck's pause between
@@ -87,6 +92,23 @@ def main(argv):
             fail(f"line {line_no}: person {k} in a run of {p} persons")
         return f"p{k}"
 
+    # Persons(): the stop line, then personsFinished.fetch_add(1). The
+    # witness does not say when each person counts itself finished, but the
+    # truck's reads of the count do: before a read of n, n persons have.
+    # Which of those who stopped it was changes nothing another thread
+    # sees, so they count themselves in the order they stopped, each just
+    # before the read that needs it.
+    stopped = []
+    finished = [0]
+
+    def count_finished(n, line_no):
+        if n < finished[0] or n > finished[0] + len(stopped):
+            fail(f"line {line_no}: the truck reads {n} persons finished, but {finished[0]} "
+                 f"have counted themselves and {len(stopped)} more have stopped")
+        while finished[0] < n:
+            out.append(f"{stopped.pop(0)} fetch_add personsFinished")
+            finished[0] += 1
+
     def ride_or_walk(who):
         # person_trip(): rand_D() is drawn, then the person sleeps.
         out.append(f"{who} draw delay 1000")
@@ -122,18 +144,18 @@ def main(argv):
         (r"person (\d+) rides to terminal (\d+)",
          lambda m, l: (out.append(f"{person(m[1], l)} draw terminal {m[2]}"),
                        ride_or_walk(person(m[1], l)))),
-        (r"person (\d+) counts itself finished \(personsFinished now \d+\)",
-         lambda m, l: out.append(f"{person(m[1], l)} fetch_add personsFinished")),
-        (r"truck reads personsFinished = \d+: .*", None),  # below: the pause before it
+        (r"truck reads personsFinished = (\d+): .*", None),  # below
     ]
     trace_lines = [
         (r"\(GET\) person (\d+) starts from terminal (\d+) .*",
          lambda m, l: out.append(f"{person(m[1], l)} lock mutex[{m[2]}]")),
         (r"\(PUT\) person (\d+) arrives at terminal (\d+) .*",
          lambda m, l: out.append(f"{person(m[1], l)} lock mutex[{m[2]}]")),
-        (r"person (\d+) is STUCK at terminal \d+: .*|person (\d+) leaves terminal \d+ by bike|"
-         r"person (\d+) stops",
-         lambda m, l: out.append(f"{person(m[1] or m[2] or m[3], l)} trace_reserve")),
+        (r"person (\d+) is STUCK at terminal \d+: .*|person (\d+) leaves terminal \d+ by bike",
+         lambda m, l: out.append(f"{person(m[1] or m[2], l)} trace_reserve")),
+        (r"person (\d+) stops",
+         lambda m, l: (out.append(f"{person(m[1], l)} trace_reserve"),
+                       stopped.append(person(m[1], l)))),
         (r"person (\d+) leaves terminal \d+ by foot",
          lambda m, l: (out.append(f"{person(m[1], l)} trace_reserve"),
                        ride_or_walk(person(m[1], l)))),
@@ -162,6 +184,9 @@ def main(argv):
             if not m:
                 continue
             if pattern.startswith("truck reads personsFinished"):
+                # The count the truck reads says how many persons have
+                # counted themselves finished: those who stopped first.
+                count_finished(int(m[1]), line_no)
                 # trucks(): the pause between two tours, before each check
                 # but the first.
                 if truck_toured:
@@ -169,6 +194,7 @@ def main(argv):
                 truck_toured = True
                 out.append("truck load personsFinished")
             elif pattern.startswith(r"\*+ CYCLING"):
+                count_finished(p, line_no)
                 # Persons(): meeting_barrier_wait, in turn; the last opens
                 # group 0, and the others, asleep on it, return. Then the
                 # driver's joins, and its report.
