@@ -2,6 +2,7 @@
 
 #include "trace_checker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -172,13 +173,16 @@ bool search_bounded(const run_setup &setup, int max_cost, search_counts *counts,
 bool search_pct(const run_setup &setup, std::uint64_t runs, std::uint64_t seed, int depth,
                 search_counts *counts, search_fault *fault, const new_trace_fn &on_new_trace) {
     trace_set traces;
-    // The round-robin run first: its length is the first estimate of a
-    // run's, which every run raises to the longest seen.
+    // The round-robin run first: twice its length is the number of steps
+    // over which each run spreads its change points. Fixed before the
+    // first random run, so that the runs do not depend on which of them
+    // ended first when several are under way.
     run_request round_robin;
     round_robin.then.type = schedule_policy::kind::round_robin;
     if (!account(setup, round_robin, run_schedule(setup, round_robin), counts, &traces, fault,
                  on_new_trace))
         return false;
+    const std::uint64_t steps = 2 * std::max<std::uint64_t>(counts->longest, 1);
     std::vector<run_request> running(static_cast<std::size_t>(setup.jobs < 1 ? 1 : setup.jobs));
     std::size_t under_way = 0;
     std::uint64_t state = seed;
@@ -193,7 +197,7 @@ bool search_pct(const run_setup &setup, std::uint64_t runs, std::uint64_t seed, 
             q.then.type = schedule_policy::kind::pct;
             q.then.seed = z ^ (z >> 31);
             q.then.depth = depth;
-            q.then.steps = counts->longest;
+            q.then.steps = steps;
             if (!start_run(setup, q, &job))
                 break;
             state += 0x9e3779b97f4a7c15ULL;

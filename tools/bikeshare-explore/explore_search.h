@@ -19,8 +19,9 @@
 //   robin with the decisions it forces, and the schedules it leads to force
 //   one decision more, past its last.
 // - Probabilistic concurrency testing (pct): RUNS runs, each with the pct
-//   policy (schedule_policy.h), a seed drawn from SEED, depth DEPTH, and the
-//   longest run seen so far as its number of steps.
+//   policy (schedule_policy.h), a seed drawn from SEED, depth DEPTH, and
+//   twice the round-robin run's decisions as its number of steps: the same
+//   runs for the same SEED, however many are under way at once.
 #pragma once
 
 #include "schedule_run.h"
