@@ -129,14 +129,8 @@ TEST(ScheduledRun, AReaderThatStallsIsNoDeadlock) {
     close(out[1]);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::string trace;
-    char buf[65536];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        ASSERT_GT(n, 0) << std::strerror(errno);
-        trace.append(buf, static_cast<size_t>(n));
-    }
-    close(out[0]);
+    int read_error = 0;
+    ASSERT_TRUE(read_to_end(out[0], &trace, &read_error)) << std::strerror(read_error);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
