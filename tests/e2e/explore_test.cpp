@@ -26,9 +26,21 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+// A directory of this test process's own, removed when it ends.
+fs::path scratch_root() {
+    return fs::path(testing::TempDir()) / ("explore-" + std::to_string(getpid()));
+}
+
+class RemoveScratch : public testing::Environment {
+  public:
+    void TearDown() override { fs::remove_all(scratch_root()); }
+};
+
+const testing::Environment *const kRemoveScratch =
+    testing::AddGlobalTestEnvironment(new RemoveScratch);
+
 fs::path scratch(const std::string &name) {
-    const fs::path dir =
-        fs::path(testing::TempDir()) / ("explore-" + std::to_string(getpid())) / name;
+    const fs::path dir = scratch_root() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
