@@ -171,15 +171,27 @@ inline claim_slot_wait(k) {
 }
 
 /* bike_moves.cpp: complete_put's sem_post(&sem_BikeFree[k]), the post a
- * put owes. */
+ * put owes. The truck is pid 2 (see ME). */
 inline post_bike(k) {
-    d_step { sem_BikeFree[k]++; due_bike[k]-- }
+    d_step {
+        sem_BikeFree[k]++; due_bike[k]--
+        TRACED(; if
+               :: _pid == 2 -> printf("W truck posts sem_BikeFree[%d] (now %d)\n", k, sem_BikeFree[k])
+               :: else -> printf("W person %d posts sem_BikeFree[%d] (now %d)\n", ME, k, sem_BikeFree[k])
+               fi)
+    }
 }
 
 /* bike_moves.cpp: complete_take's sem_post(&sem_FreeSlot[k]), the post a
  * take owes. */
 inline post_slot(k) {
-    d_step { sem_FreeSlot[k]++; due_slot[k]-- }
+    d_step {
+        sem_FreeSlot[k]++; due_slot[k]--
+        TRACED(; if
+               :: _pid == 2 -> printf("W truck posts sem_FreeSlot[%d] (now %d)\n", k, sem_FreeSlot[k])
+               :: else -> printf("W person %d posts sem_FreeSlot[%d] (now %d)\n", ME, k, sem_FreeSlot[k])
+               fi)
+    }
 }
 
 /* The sum of the street terminals' counts; N is at most 4. */
@@ -299,6 +311,7 @@ proctype Person(byte i)
             :: j >= i -> j++
             :: else -> skip
             fi
+            TRACED(; printf("W person %d rides to terminal %d\n", ME, j))
         }
 #endif
         /* return_bike(): the "(PUT)" line under mutex[j]; the

@@ -3,13 +3,13 @@
 #include <cerrno>
 
 void sem_wait_retrying(sem_t *sem) {
-    chaos_point();
+    chaos_point(chaos_step::sem_wait, sem);
     while (sem_wait(sem) != 0 && errno == EINTR) {
     }
 }
 
 bool sem_try(sem_t *sem) {
-    chaos_point();
+    chaos_point(chaos_step::sem_trywait, sem);
     int rc;
     while ((rc = sem_trywait(sem)) != 0 && errno == EINTR) {
     }
@@ -21,7 +21,7 @@ void complete_take(int i, int waiting_change) {
     terminals[i].nb_P_waiting += waiting_change;
     terminals[i].nb_bikesParked--;
     unlock_terminal(i);
-    chaos_point();
+    chaos_point(chaos_step::sem_post, &sem_FreeSlot[i]);
     sem_post(&sem_FreeSlot[i]);
 }
 
@@ -30,7 +30,7 @@ void complete_put(int i, int waiting_change) {
     terminals[i].nb_P_waiting += waiting_change;
     terminals[i].nb_bikesParked++;
     unlock_terminal(i);
-    chaos_point();
+    chaos_point(chaos_step::sem_post, &sem_BikeFree[i]);
     sem_post(&sem_BikeFree[i]);
 }
 

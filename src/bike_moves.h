@@ -17,21 +17,21 @@
 
 // Locks mutex[i]. A chaos point before and one just inside the lock.
 inline void lock_terminal(int i) {
-    chaos_point();
+    chaos_point(chaos_step::lock, &mutex[i]);
     pthread_mutex_lock(&mutex[i]);
-    chaos_point();
+    chaos_point(chaos_step::in_lock, &mutex[i]);
 }
 
 // Unlocks mutex[i], after a chaos point.
 inline void unlock_terminal(int i) {
-    chaos_point();
+    chaos_point(chaos_step::unlock, &mutex[i]);
     pthread_mutex_unlock(&mutex[i]);
 }
 
 // An unlocked snapshot of the bikes parked at terminal i: other threads may
 // change the count right after.
 inline int parked_now(int i) {
-    chaos_point();
+    chaos_point(chaos_step::load, &terminals[i].nb_bikesParked);
     return terminals[i].nb_bikesParked.load();
 }
 

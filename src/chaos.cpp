@@ -1,5 +1,7 @@
 #include "chaos.h"
 
+#include "scheduler.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -89,6 +91,7 @@ chaos_pause chaos_draw(std::uint64_t *s) {
 void chaos_begin_thread(int identity) {
     state = chaos_generator(run_seed, identity);
     seeded = true;
+    sched_bind(identity);
 }
 
 void chaos_pause_here() {
@@ -103,4 +106,50 @@ void chaos_pause_here() {
         const timespec ts{0, p.micros * 1000L};
         nanosleep(&ts, nullptr);
     }
+}
+
+// Under the scheduler every point is its decision; otherwise the points the
+// model has pause, and a draw or a sleep (no step of the model) does not.
+void chaos_step_here(chaos_step step, const void *object) {
+    if (sched_active()) {
+        sched_point(step, object);
+        return;
+    }
+    switch (step) {
+    case chaos_step::draw_terminal:
+    case chaos_step::draw_delay:
+    case chaos_step::draw_pause:
+    case chaos_step::usleep:
+        return;
+    default:
+        chaos_pause_here();
+    }
+}
+
+void chaos_end_thread_here() {
+    sched_thread_end();
+}
+
+void chaos_started_here(int identity) {
+    sched_started(identity);
+}
+
+void chaos_join_here(int identity) {
+    sched_join(identity);
+}
+
+void chaos_usleep_here(unsigned micros) {
+    if (sched_active()) {
+        sched_point(chaos_step::usleep, nullptr);
+        return;
+    }
+    usleep(static_cast<useconds_t>(micros));
+}
+
+int chaos_drawn_here(int value, int lo, int count) {
+    return sched_drawn(value, lo, count);
+}
+
+void chaos_name_here(const char *format, const void *base, std::size_t stride, std::size_t count) {
+    sched_name(format, base, stride, count);
 }

@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include "chaos.h"
 #include "persons.h"
 #include "report.h"
 #include "shared_random.h"
@@ -60,7 +61,7 @@ void fill_person(person *hab, int i, const params &p) {
     hab->nbterminals = p.nbterminals + 1;
     hab->num_thread = i;
     hab->nb_travels = 0;
-    hab->i_terminals = shared_rand() % p.nbterminals + 1;
+    hab->i_terminals = SHARED_DRAW(chaos_step::draw_terminal, 1, p.nbterminals);
 }
 
 unsigned long long person_bytes(int nbpersons) {
@@ -108,18 +109,22 @@ int run_simulation(const params &p) {
     int rc = pthread_create(&th_truck, nullptr, trucks, &truck);
     if (rc != 0)
         thread_failure("thread creation error", rc);
+    chaos_started(truck.num_thread);
     // The truck may already tour while persons are still being started.
     for (size_t i = 0; i < nbpersons; ++i) {
         fill_person(&persons[i], static_cast<int>(i), p);
         rc = pthread_create(&th_persons[i], nullptr, Persons, &persons[i]);
         if (rc != 0)
             thread_failure("thread creation error", rc);
+        chaos_started(static_cast<int>(i));
     }
 
+    chaos_join(truck.num_thread);
     rc = pthread_join(th_truck, nullptr);
     if (rc != 0)
         thread_failure("thread join error", rc);
     for (size_t i = 0; i < nbpersons; ++i) {
+        chaos_join(static_cast<int>(i));
         rc = pthread_join(th_persons[i], nullptr);
         if (rc != 0)
             thread_failure("thread join error", rc);

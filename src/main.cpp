@@ -7,6 +7,11 @@
 #include "help_text.h"
 #include "params.h"
 #include "run_fit.h"
+#ifdef BIKESHARE_CHAOS
+#include "schedule_server.h"
+#include "scheduler.h"
+#include "trace_output.h"
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -48,5 +53,26 @@ int main(int argc, char *argv[]) {
         fprintf(stderr, "bikeshare: %s\n%s\n", error.c_str(), usage_line);
         return 1;
     }
+#ifdef BIKESHARE_CHAOS
+    // Many runs from one process (schedule_server.h): each request goes on
+    // from here in a child of its own, the output ring already made.
+    if (const char *v = getenv("BIKESHARE_SCHEDULE");
+        v != nullptr && std::strncmp(v, "serve:", 6) == 0) {
+        if (!trace_open(&error)) {
+            fprintf(stderr, "bikeshare: %s\n", error.c_str());
+            return 1;
+        }
+        sched_serve(v + 6);
+    }
+    // A run under the test build's own scheduler (scheduler.h): refused
+    // here, before any line, when its schedule cannot be used.
+    if (!sched_configure(getenv("BIKESHARE_SCHEDULE"), p, &error)) {
+        fprintf(stderr, "bikeshare: %s\n", error.c_str());
+        return 1;
+    }
+    sched_on_stop(trace_stop);
+    return sched_finish(run_simulation(p));
+#else
     return run_simulation(p);
+#endif
 }

@@ -5,10 +5,8 @@
 #include "shared_random.h"
 #include "trace_output.h"
 
-#include <unistd.h>
-
 int rand_D() {
-    return shared_rand() % 999 + 1000;
+    return SHARED_DRAW(chaos_step::draw_delay, 1000, 999);
 }
 
 namespace {
@@ -25,7 +23,7 @@ void announce_waiting(int i) {
 int draw_destination(const person *hab, int from) {
     int j;
     do {
-        j = shared_rand() % (hab->nbterminals - 1) + 1;
+        j = SHARED_DRAW(chaos_step::draw_terminal, 1, hab->nbterminals - 1);
     } while (j == from);
     return j;
 }
@@ -36,7 +34,7 @@ void take_bike(const person *hab, int i) {
     // The free-slot value is read without the lock, only for the trace line,
     // and may be stale by the time it is printed.
     int val = 0;
-    chaos_point();
+    chaos_point(chaos_step::sem_getvalue, &sem_FreeSlot[i]);
     sem_getvalue(&sem_FreeSlot[i], &val);
     const terminal_snapshot at = snapshot_for_line(i);
     trace_print_at(at.place,
@@ -63,7 +61,7 @@ void return_bike(const person *hab, int j) {
     // The bike value is read without the lock, only for the trace line, and
     // may be stale by the time it is printed.
     int val = 0;
-    chaos_point();
+    chaos_point(chaos_step::sem_getvalue, &sem_BikeFree[j]);
     sem_getvalue(&sem_BikeFree[j], &val);
     const terminal_snapshot at = snapshot_for_line(j);
     trace_print_at(at.place,
@@ -90,9 +88,9 @@ void person_trip(person *hab) {
     const int i = hab->i_terminals;
     take_bike(hab, i);
     const int j = draw_destination(hab, i);
-    usleep(static_cast<useconds_t>(rand_D())); // the ride
+    chaos_usleep(static_cast<unsigned>(rand_D())); // the ride
     return_bike(hab, j);
-    usleep(static_cast<useconds_t>(rand_D())); // the walk
+    chaos_usleep(static_cast<unsigned>(rand_D())); // the walk
     hab->i_terminals = j;
     hab->nb_travels++;
 }
@@ -105,11 +103,12 @@ void *Persons(void *arg) {
     trace_print("person %d stops\n", hab->num_thread);
     // After the stop line: the truck that reads this finish also sees that
     // line's place taken, so its end line comes after it.
-    chaos_point();
+    chaos_point(chaos_step::fetch_add, &personsFinished);
     personsFinished.fetch_add(1);
     // No person is singled out when the barrier opens, so its result is of
     // no interest.
-    chaos_point();
+    chaos_point(chaos_step::barrier, &b);
     meeting_barrier_wait(&b);
+    chaos_thread_end();
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "station_state.h"
 
+#include "chaos.h"
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -74,6 +76,20 @@ bool network_create(int nbterminals, int nbslots, int nbpersons, std::string *er
             return false;
         }
     }
+
+#ifdef BIKESHARE_CHAOS
+    // The names of a chaos build's schedule files and messages (chaos.h).
+    chaos_name("terminals[%d].nb_bikesParked", &records[0].nb_bikesParked, sizeof(city), n);
+    chaos_name("sem_BikeFree[%d]", &bikes[0], sizeof(sem_t), n);
+    chaos_name("sem_FreeSlot[%d]", &slots[0], sizeof(sem_t), n);
+    chaos_name("mutex[%d]", &locks[0], sizeof(pthread_mutex_t), n);
+    chaos_name("personsFinished", &personsFinished, 0, 1);
+    if (nbpersons > 0) {
+        chaos_name("b", &b, 0, 1);
+        chaos_name("b.open[%d]", b.open, sizeof(std::uint32_t),
+                   meeting_barrier_bytes(static_cast<unsigned>(nbpersons)) / sizeof(std::uint32_t));
+    }
+#endif
 
     terminals = records.release();
     sem_BikeFree = bikes.release();

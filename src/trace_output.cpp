@@ -482,7 +482,7 @@ bool trace_open(std::uint64_t slots, std::string *err) {
 
 trace_place trace_reserve() {
     // Taking a place is a step of the model: a chaos build may pause here.
-    chaos_point();
+    chaos_point(chaos_step::trace_reserve);
     return next_place.fetch_add(1, std::memory_order_acq_rel);
 }
 

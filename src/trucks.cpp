@@ -5,10 +5,8 @@
 #include "shared_random.h"
 #include "trace_output.h"
 
-#include <unistd.h>
-
 int rand_Dc() {
-    return shared_rand() % 99 + 100;
+    return SHARED_DRAW(chaos_step::draw_pause, 100, 99);
 }
 
 namespace {
@@ -27,7 +25,7 @@ void print_truck_line(const char *format, int moved, int i, const Truck *truck) 
 // How many persons have finished; read before each tour. A count that is
 // already behind costs one more tour, never a wait; see personsFinished.
 int finished_now() {
-    chaos_point();
+    chaos_point(chaos_step::load, &personsFinished);
     return personsFinished.load();
 }
 
@@ -98,7 +96,7 @@ void *trucks(void *arg) {
     chaos_thread(truck->num_thread);
     while (finished_now() < truck->nbpersons) {
         truck_tour(truck);
-        usleep(static_cast<useconds_t>(rand_Dc()));
+        chaos_usleep(static_cast<unsigned>(rand_Dc()));
         // A tour that moves nothing prints nothing, so while the reader of
         // the trace stalls, every thread but the truck soon sleeps for room
         // in the output, and the truck would tour on idle. Its pause then
@@ -107,5 +105,6 @@ void *trucks(void *arg) {
         trace_wait_for_room();
     }
     trace_print("TRUCK end loop\n");
+    chaos_thread_end();
     return nullptr;
 }

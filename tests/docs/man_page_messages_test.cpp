@@ -13,8 +13,10 @@
 // only the memory messages, which bikeshare prints too, so it is held to
 // bikeshare(1) alone. The rules' verdicts are listed with the rules in
 // tools/bikeshare-check/README.md. The --help texts are left out: --help is
-// documented, its text is not copied. Nor is the chaos build's seed
-// message: that build is for tests and is never installed.
+// documented, its text is not copied. Nor are the chaos build's messages,
+// its seed's (chaos.cpp), its scheduler's (src/schedule/, a folder this
+// test does not enter) and what the rest of src/ holds under
+// `#ifdef BIKESHARE_CHAOS`: that build is for tests and is never installed.
 #include "run_program.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +193,37 @@ std::vector<fs::path> files_of(const Program &p) {
     return files;
 }
 
+// The source as a plain build compiles it: the lines of each
+// `#ifdef BIKESHARE_CHAOS` block (up to its #else or #endif) left blank, so
+// that the chaos build's own messages and names are not taken for the
+// program's, and the line numbers stay.
+std::string plain_build_text(const std::string &src) {
+    std::istringstream in(src);
+    std::string out, line;
+    int depth = 0; // nesting of #if inside the chaos block being left out
+    bool leaving = false;
+    while (std::getline(in, line)) {
+        std::string directive = squeezed(line);
+        if (directive.rfind("# ", 0) == 0)
+            directive = "#" + directive.substr(2);
+        if (!leaving && directive == "#ifdef BIKESHARE_CHAOS") {
+            leaving = true;
+            depth = 0;
+        } else if (leaving && directive.rfind("#if", 0) == 0) {
+            ++depth;
+        } else if (leaving && depth == 0 &&
+                   (directive.rfind("#else", 0) == 0 || directive.rfind("#endif", 0) == 0)) {
+            leaving = false;
+        } else if (leaving && directive.rfind("#endif", 0) == 0) {
+            --depth;
+        } else if (leaving) {
+            line.clear();
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
 class ManPageMessages : public testing::TestWithParam<Program> {};
 
 TEST_P(ManPageMessages, ListEveryPieceOfEveryMessage) {
@@ -201,7 +234,7 @@ TEST_P(ManPageMessages, ListEveryPieceOfEveryMessage) {
     ASSERT_FALSE(files.empty());
     int pieces = 0;
     for (const fs::path &file : files) {
-        const std::string src = read_file(file);
+        const std::string src = plain_build_text(read_file(file));
         ASSERT_FALSE(src.empty()) << "cannot read " << file;
         for (const Literal &literal : literals_of(src)) {
             for (const std::string &piece : pieces_of(literal.text)) {
@@ -244,6 +277,28 @@ TEST(MessagePieces, AreTheFixedTextsOfTheLiteralsAsPrinted) {
             pieces.push_back(piece);
     EXPECT_EQ(pieces, (std::vector<std::string>{"cannot open", "joined across two lines:", "bikes",
                                                 "left in truck)"}));
+}
+
+// What a plain build compiles is read, and nothing of a chaos block.
+TEST(MessagePieces, LeaveOutWhatOnlyTheChaosBuildCompiles) {
+    const std::string src = "a(\"plain one\");\n"
+                            "#ifdef BIKESHARE_CHAOS\n"
+                            "b(\"chaos only\");\n"
+                            "#if X\n"
+                            "c(\"chaos inner\");\n"
+                            "#endif\n"
+                            "#else\n"
+                            "d(\"plain two\");\n"
+                            "#endif\n"
+                            "e(\"plain three\");\n";
+    std::vector<std::string> texts;
+    std::vector<int> lines;
+    for (const Literal &l : literals_of(plain_build_text(src))) {
+        texts.push_back(l.text);
+        lines.push_back(l.line);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"plain one", "plain two", "plain three"}));
+    EXPECT_EQ(lines, (std::vector<int>{1, 8, 10}));
 }
 
 } // namespace

@@ -26,7 +26,7 @@
 # DESTDIR points into the copy, so an install line writes there and not
 # under its --prefix.
 #
-# Six lines cost too much to run here. They are named below by their
+# Seven lines cost too much to run here. They are named below by their
 # exact text and checked as follows instead. A named line that the README
 # no longer holds fails the test before anything runs, so that a changed
 # line is named again (or run) rather than silently left unchecked.
@@ -43,6 +43,10 @@
 #                  to the first &&) runs, as written; for bench_line and
 #                  scale_line, each --target it builds must then be a
 #                  target of that configured build.
+#   explore_line   a third full build (the chaos build) and a search of
+#                  thousands of runs. Only its configure step runs, as
+#                  written; each --target it builds must then be a target
+#                  of build-chaos.
 #   bigtrace_line  needs the Release benchmark build. It runs as written
 #                  with build-release/ standing for BUILD_DIR, the build
 #                  under test, which must have the benchmark.
@@ -60,6 +64,7 @@ tsan_line='cmake -S . -B build-tsan -DBIKESHARE_SANITIZE=thread && cmake --build
 bench_line='cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j 4 --target checker_bench && build-release/bin/checker_bench'
 scale_line='cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j 4 --target bikeshare bikeshare-check sleep_floor scale_bench && build-release/bin/scale_bench --floor build-release/bin/sleep_floor --bikeshare build-release/bin/bikeshare --checker build-release/bin/bikeshare-check'
 model_line='model/check.sh'
+explore_line='cmake -S . -B build-chaos -DBIKESHARE_CHAOS=ON && cmake --build build-chaos -j 4 --target bikeshare-explore && build-chaos/bin/bikeshare-explore --preemptions 2 2 2 1 2'
 bigtrace_line='build-release/bin/checker_bench --write-trace build-release/big.trace && time build-release/bin/bikeshare-check 10 100 2500 10 build-release/big.trace'
 
 # A README command that runs the suite would start this test again.
@@ -106,7 +111,7 @@ fi
     fail "no \`\`\`sh block in $readme"
     exit 1
 }
-for named in "$suite_line" "$model_line" "$tsan_line" "$bench_line" "$scale_line" "$bigtrace_line"; do
+for named in "$suite_line" "$model_line" "$tsan_line" "$bench_line" "$scale_line" "$explore_line" "$bigtrace_line"; do
     grep -qxF -- "$named" "$commands" || fail "this test names a line the README no longer shows: $named"
 done
 # The README's second command is the suite, and CI runs that same line, so
@@ -222,6 +227,14 @@ while IFS= read -r line; do
                     fail "$dir has no target $target: $line"
             done
         fi
+        ;;
+    "$explore_line")
+        run "${line%% && *}" || continue
+        echo "   configured; its build and search are not done here"
+        for target in $(printf '%s\n' "$line" | grep -o -- '--target [^ ]*' | cut -d' ' -f2); do
+            grep -q "/$target\.dir\$" "$tree/build-chaos/CMakeFiles/TargetDirectories.txt" ||
+                fail "build-chaos has no target $target: $line"
+        done
         ;;
     "$bigtrace_line")
         if [ -x "$build/bin/checker_bench" ]; then

@@ -74,6 +74,16 @@ TEST(PlainBuild, IgnoresTheChaosVariable) {
     EXPECT_EQ(trace_violation(tracecheck::Params{2, 3, 2, 4}, r.out), "");
 }
 
+// The points compile to nothing: the program links none of the code that
+// pauses or schedules (src/chaos.cpp, src/schedule/).
+TEST(PlainBuild, LinksNoneOfTheChaosCode) {
+    const RunResult r = run_program({"/usr/bin/nm", "-C", "--defined-only", BIKESHARE_BIN}, 60s);
+    ASSERT_TRUE(r.exited && r.status == 0) << "nm failed: " << r.err;
+    ASSERT_NE(r.out.find("run_simulation"), std::string::npos) << "nm shows no symbols";
+    for (const char *prefix : {" chaos_", " sched_", " policy_", " parse_schedule"})
+        EXPECT_EQ(r.out.find(prefix), std::string::npos) << prefix << " is linked in";
+}
+
 #endif
 
 } // namespace

@@ -95,14 +95,8 @@ TEST(StalledReader, EveryThreadSleepsUntilTheReaderGoesOn) {
     }
 
     std::string trace;
-    char buf[65536];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        ASSERT_GT(n, 0) << std::strerror(errno);
-        trace.append(buf, static_cast<size_t>(n));
-    }
-    close(out[0]);
+    int read_error = 0;
+    ASSERT_TRUE(read_to_end(out[0], &trace, &read_error)) << std::strerror(read_error);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
 

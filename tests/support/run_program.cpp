@@ -159,3 +159,18 @@ int spawn_with_output(const char *const argv[], int out_fd, int err_fd, pid_t *p
     posix_spawn_file_actions_destroy(&actions);
     return rc;
 }
+
+bool read_to_end(int fd, std::string *text, int *errno_out) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *errno_out = n < 0 ? errno : 0;
+            close(fd);
+            return n == 0;
+        }
+        text->append(buf, static_cast<size_t>(n));
+    }
+}

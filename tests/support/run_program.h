@@ -32,6 +32,10 @@ RunResult run_program(const std::vector<std::string> &argv, std::chrono::millise
 // posix_spawn's result (0, or an errno value) and sets *pid on success.
 int spawn_with_output(const char *const argv[], int out_fd, int err_fd, pid_t *pid);
 
+// Reads `fd` to its end and closes it. Returns false, with *errno_out set,
+// when a read fails.
+bool read_to_end(int fd, std::string *text, int *errno_out);
+
 // Splits text into lines, dropping the newline of each; a final line without
 // a newline is kept.
 std::vector<std::string> split_lines(const std::string &text);
