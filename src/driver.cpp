@@ -71,6 +71,10 @@ unsigned long long person_bytes(int nbpersons) {
            barrier;
 }
 
+std::uint64_t run_trace_slots(const params &p) {
+    return trace_slots_for(p.nbpersons + 2LL);
+}
+
 int run_simulation(const params &p) {
     const int nbterminals = p.nbterminals + 1;
     const auto nbpersons = static_cast<size_t>(p.nbpersons);
@@ -86,7 +90,7 @@ int run_simulation(const params &p) {
 
     // The output first: every thread prints through it, the persons, the
     // truck and this one.
-    if (std::string error; !trace_open(trace_slots_for(p.nbpersons + 2LL), &error)) {
+    if (std::string error; !trace_open(run_trace_slots(p), &error)) {
         fprintf(stderr, "bikeshare: %s\n", error.c_str());
         return 1;
     }

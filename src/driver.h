@@ -15,6 +15,8 @@
 #include "params.h"
 #include "station_state.h"
 
+#include <cstdint>
+
 // Fills the Truck record: at the depot with 2 bikes, numbered after the
 // last person.
 void fill_truck(Truck *truck, const params &p);
@@ -26,6 +28,10 @@ void fill_person(person *hab, int i, const params &p);
 // Bytes run_simulation allocates for `nbpersons` persons before any thread
 // starts: a record and a thread handle each, and the barrier's words.
 unsigned long long person_bytes(int nbpersons);
+
+// The output ring's slots for a run of `p`: its printers are the persons,
+// the truck and the driver.
+std::uint64_t run_trace_slots(const params &p);
 
 // Runs the whole simulation for `p` and prints its trace and report on
 // standard output. Returns 0 after a complete run; when memory cannot be

@@ -58,7 +58,7 @@ int main(int argc, char *argv[]) {
     // from here in a child of its own, the output ring already made.
     if (const char *v = getenv("BIKESHARE_SCHEDULE");
         v != nullptr && std::strncmp(v, "serve:", 6) == 0) {
-        if (!trace_open(&error)) {
+        if (!trace_open(run_trace_slots(p), &error)) {
             fprintf(stderr, "bikeshare: %s\n", error.c_str());
             return 1;
         }

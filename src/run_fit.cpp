@@ -42,7 +42,7 @@ bool run_fits(const params &p, const run_limits &limits, std::string *err) {
 
     machine_limits::MemoryNeed need;
     need.records = network_bytes(p.nbterminals + 1) + person_bytes(p.nbpersons) +
-                   trace_ring_bytes(trace_slots_for(p.nbpersons + 2LL));
+                   trace_ring_bytes(run_trace_slots(p));
     const unsigned long long stacks = threads - 1; // the main thread's stack is mapped already
     // A huge stack limit times many threads saturates rather than wrapping.
     if (__builtin_mul_overflow(stacks, limits.stack_bytes, &need.mapped))
