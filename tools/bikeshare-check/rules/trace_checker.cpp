@@ -1,27 +1,28 @@
 #include "trace_checker.h"
 
-#include "message.h"
+#include "verdict_words.h"
 
 namespace tracecheck {
 
 namespace {
 
-// The offending text, cut short, with every byte that is not printable
-// ASCII shown as \xNN: control bytes, and bytes of 0x80 and above, which a
-// terminal would take as part of a character or an escape of its own.
-std::string shown(std::string_view text) {
-    std::string out;
-    for (std::size_t k = 0; k < text.size() && k < 100; ++k) {
-        unsigned char c = static_cast<unsigned char>(text[k]);
-        if (c < 0x20 || c >= 0x7f) {
-            append_byte_escape(out, c);
-        } else {
-            out += static_cast<char>(c);
-        }
+// How much of a line that is no trace line its verdict quotes.
+constexpr std::size_t kShownBytes = 100;
+
+// Whether the line is about a street terminal (or names one it should be
+// about).
+bool names_a_terminal(LineKind kind) {
+    switch (kind) {
+    case LineKind::Stop:
+    case LineKind::DepotGet:
+    case LineKind::DepotDeposit:
+    case LineKind::TruckEnd:
+    case LineKind::Banner:
+    case LineKind::Total:
+        return false;
+    default:
+        return true;
     }
-    if (text.size() > 100)
-        out += "...";
-    return out;
 }
 
 } // namespace
@@ -32,8 +33,17 @@ TraceChecker::TraceChecker(const Params &params, Engines engines)
       search_(params, engines == Engines::CountOnly ? 0 : StateSearch::kMaxStates),
       counting_(engines != Engines::ExactOnly) {}
 
-bool TraceChecker::fail(long long line, const std::string &what) {
-    violation_ = message("line ", line, ": ", what);
+bool TraceChecker::fail(long long line, Breach what) {
+    what.line = line;
+    what.params = params_;
+    what.faulty = line == line_ ? last_line_ : std::nullopt;
+    what.decided_by = exact_before_line_ ? DecidedBy::ExactSearch : DecidedBy::Rules;
+    if (what.person < 0 && what.faulty && is_person_line(what.faulty->kind))
+        what.person = what.faulty->person();
+    if (what.terminal == 0 && what.faulty && names_a_terminal(what.faulty->kind))
+        what.terminal = what.faulty->terminal();
+    violation_ = verdict_text(what);
+    breach_ = std::move(what);
     return false;
 }
 
@@ -41,14 +51,20 @@ bool TraceChecker::feed(std::string_view text, bool newline) {
     if (!ok())
         return false;
     ++line_;
+    exact_before_line_ = search_.active();
     if (!newline) {
         last_line_.reset();
-        return fail(line_, "the trace ends in the middle of a line");
+        return fail(line_, Breach(Rule::CutLine));
     }
     const std::optional<TraceLine> &line = last_line_ = parse_trace_line(text);
-    if (!line)
-        return fail(line_, "not a trace line: \"" + shown(text) + "\"");
-    std::string bad;
+    if (!line) {
+        // The first bytes, as read; the verdict shows them escaped.
+        Breach b(Rule::NotATraceLine);
+        b.text = std::string(text.substr(0, kShownBytes));
+        b.text_cut = text.size() > kShownBytes;
+        return fail(line_, b);
+    }
+    Breach bad;
     const bool good =
         truck_ended_ ? report_.accept(*line, ledger_, truck_, &bad) : check_running(*line, &bad);
     return good || fail(line_, bad);
@@ -59,26 +75,27 @@ void TraceChecker::count(bool ok) {
         count_ok_ = false;
 }
 
-bool TraceChecker::check_running(const TraceLine &line, std::string *err) {
+bool TraceChecker::check_running(const TraceLine &line, Breach *out) {
     if (is_report_line(line.kind))
-        return broken(err, message("report line \"", line_text(line),
-                                   "\" before TRUCK end loop; the report follows it"));
+        return broken(out, Breach(Rule::ReportBeforeEnd));
     count_ok_ = true;
     bool recorded;
     if (line.kind == LineKind::TruckEnd) {
-        if (int p = persons_.first_unstopped(); p >= 0)
-            return broken(err, message("TRUCK end loop before person ", p, " stops; it ",
-                                       persons_.progress(p),
-                                       ", and the truck ends only after every person has stopped"));
-        if (!truck_.check_end(err))
+        if (int p = persons_.first_unstopped(); p >= 0) {
+            Breach b(Rule::EndBeforeStop);
+            b.person = p;
+            b.progress = persons_.progress(p);
+            return broken(out, b);
+        }
+        if (!truck_.check_end(out))
             return false;
         if (counting())
-            count(model_.truck_elsewhere(line, line_, &count_err_));
+            count(model_.truck_elsewhere(line, line_, &count_breach_));
         truck_ended_ = recorded = true;
     } else if (is_person_line(line.kind)) {
-        recorded = check_person(line, err);
+        recorded = check_person(line, out);
     } else {
-        recorded = check_truck(line, err);
+        recorded = check_truck(line, out);
     }
     if (!recorded)
         return false;
@@ -87,23 +104,23 @@ bool TraceChecker::check_running(const TraceLine &line, std::string *err) {
     // the exact search follows the run, it decides whether the line fits
     // the counts; otherwise the count rules do.
     if (search_.active()) {
-        std::string exact_err;
-        if (!search_.feed(line, line_, &exact_err))
-            return broken(err, count_ok_ ? exact_err : count_err_);
+        Breach exact;
+        if (!search_.feed(line, line_, &exact))
+            return broken(out, count_ok_ ? exact : count_breach_);
         if (!count_ok_) {
             overruled_at_ = line_;
             counting_ = false;
         }
         return true;
     }
-    return count_ok_ || broken(err, count_err_);
+    return count_ok_ || broken(out, count_breach_);
 }
 
-bool TraceChecker::check_person(const TraceLine &line, std::string *err) {
-    if (!persons_.check(line, err))
+bool TraceChecker::check_person(const TraceLine &line, Breach *out) {
+    if (!persons_.check(line, out))
         return false;
     const int p = line.person(), i = line.terminal();
-    std::string *why = &count_err_;
+    Breach *why = &count_breach_;
     switch (line.kind) {
     case LineKind::Get:
     case LineKind::Put:
@@ -142,27 +159,27 @@ bool TraceChecker::check_person(const TraceLine &line, std::string *err) {
         break;
     }
     if (counting())
-        model_.person_line_done(p, line_);
+        model_.person_line_done(p, line_, line);
     return true;
 }
 
-bool TraceChecker::check_truck(const TraceLine &line, std::string *err) {
-    if (!truck_.check(line, err))
+bool TraceChecker::check_truck(const TraceLine &line, Breach *out) {
+    if (!truck_.check(line, out))
         return false;
-    std::string *why = &count_err_;
+    Breach *why = &count_breach_;
     if (line.kind != LineKind::TruckRemove && line.kind != LineKind::TruckAdd) {
         if (counting())
             count(model_.truck_elsewhere(line, line_, why));
         truck_.commit(line, ledger_);
         if (counting())
-            model_.truck_line_done(line_);
+            model_.truck_line_done(line_, line);
         return true;
     }
     const int i = line.terminal();
     if (counting())
         count(model_.truck_visit(line, line_, why));
-    std::string stopped_err;
-    const bool stopped = !counting() || model_.truck_stopped(line, line_, &stopped_err);
+    Breach stopped_breach;
+    const bool stopped = !counting() || model_.truck_stopped(line, line_, &stopped_breach);
     // The truck prints a terminal line after its moves there, so they are
     // all in the ledger now; the line shows the counts under the lock.
     if (counting()) {
@@ -175,11 +192,11 @@ bool TraceChecker::check_truck(const TraceLine &line, std::string *err) {
     // Judged on the counts before the line, reported after its own counts:
     // a line whose figures are wrong is told so first.
     if (counting() && !stopped) {
-        count_err_ = stopped_err;
+        count_breach_ = stopped_breach;
         count(false);
     }
     if (counting()) {
-        model_.truck_line_done(line_);
+        model_.truck_line_done(line_, line);
         count(model_.after_change(i, line_, line, why));
     }
     return true;
@@ -188,14 +205,20 @@ bool TraceChecker::check_truck(const TraceLine &line, std::string *err) {
 bool TraceChecker::finish() {
     if (!ok())
         return false;
+    exact_before_line_ = search_.active();
     if (!truck_ended_) {
-        if (int p = persons_.first_unstopped(); p >= 0)
-            return fail(line_ + 1, message("the trace ends before TRUCK end loop; person ", p, " ",
-                                           persons_.progress(p)));
-        return fail(line_ + 1, "the trace ends before TRUCK end loop");
+        Breach b(Rule::EndsBeforeTruckEnd);
+        if (int p = persons_.first_unstopped(); p >= 0) {
+            b.person = p;
+            b.progress = persons_.progress(p);
+        }
+        return fail(line_ + 1, b);
     }
-    if (!report_.complete())
-        return fail(line_ + 1, "the trace ends before " + report_.next_expected());
+    if (!report_.complete()) {
+        Breach b(Rule::EndsInReport);
+        b.report_next = report_.next();
+        return fail(line_ + 1, b);
+    }
     return true;
 }
 

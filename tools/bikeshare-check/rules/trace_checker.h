@@ -26,6 +26,7 @@
 // outgrow its bound, and then the count rules go on alone.
 #pragma once
 
+#include "breach.h"
 #include "check_params.h"
 #include "count_model.h"
 #include "person_rules.h"
@@ -35,6 +36,7 @@
 #include "trace_line.h"
 #include "truck_rules.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,8 +65,11 @@ class TraceChecker {
     // Checks that the trace may end after the lines fed so far.
     bool finish();
 
-    bool ok() const { return violation_.empty(); }
-    // "line L: what went wrong", empty while the trace is valid.
+    bool ok() const { return !breach_; }
+    // The rule the trace broke, and where; empty while the trace is valid.
+    const std::optional<Breach> &breach() const { return breach_; }
+    // The same in words, "line L: what went wrong" (verdict_words.h);
+    // empty while the trace is valid.
     const std::string &violation() const { return violation_; }
 
     const Params &params() const { return params_; }
@@ -83,10 +88,12 @@ class TraceChecker {
     const std::optional<TraceLine> &last_line() const { return last_line_; }
 
   private:
-    bool fail(long long line, const std::string &what);
-    bool check_running(const TraceLine &line, std::string *err);
-    bool check_person(const TraceLine &line, std::string *err);
-    bool check_truck(const TraceLine &line, std::string *err);
+    // Records the breach `what` of line `line` (whose parsed form is
+    // last_line_, if any) and returns false.
+    bool fail(long long line, Breach what);
+    bool check_running(const TraceLine &line, Breach *out);
+    bool check_person(const TraceLine &line, Breach *out);
+    bool check_truck(const TraceLine &line, Breach *out);
     // Whether the count rules still judge this line, and records their
     // verdict on one of its checks.
     bool counting() const { return counting_ && count_ok_; }
@@ -99,13 +106,16 @@ class TraceChecker {
     ReportRules report_;
     CountModel model_;
     StateSearch search_;
-    bool counting_;         // the count rules are on
-    bool count_ok_ = true;  // they accept the line being checked
-    std::string count_err_; // and if not, why
+    bool counting_;        // the count rules are on
+    bool count_ok_ = true; // they accept the line being checked
+    Breach count_breach_;  // and if not, why
     long long overruled_at_ = 0;
     bool truck_ended_ = false;
     long long line_ = 0;
     std::optional<TraceLine> last_line_;
+    // Whether the exact search followed the run up to the line being fed.
+    bool exact_before_line_ = false;
+    std::optional<Breach> breach_;
     std::string violation_;
 };
 

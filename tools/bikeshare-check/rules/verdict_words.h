@@ -1,0 +1,30 @@
+// The one place that puts a broken rule into words, for standard output and
+// for the report page alike.
+//
+// A verdict is a sentence in the trace's terms: "line L: " and what the line
+// shows, what a run could have shown there instead, and the earlier lines
+// that make it so. It comes as pieces, so that the page can make every line
+// number it cites a link to that line; joined, they are the text the
+// checker prints.
+#pragma once
+
+#include "breach.h"
+
+#include <string>
+#include <vector>
+
+namespace tracecheck {
+
+// A piece of a verdict: text, or a line number the verdict cites (`line`
+// is that number, and `text` it in digits).
+struct VerdictPiece {
+    std::string text;
+    long long line = 0; // 0 for plain text
+};
+
+std::vector<VerdictPiece> verdict_pieces(const Breach &breach);
+
+// The pieces joined: "line L: why", one line without a newline.
+std::string verdict_text(const Breach &breach);
+
+} // namespace tracecheck
