@@ -176,7 +176,6 @@ class BreachWords {
     explicit BreachWords(const Breach &b) : b_(b), line_(b.faulty.value_or(TraceLine{})) {}
 
     std::vector<VerdictPiece> pieces() {
-        w_ << "line " << b_.line << ": ";
         say();
         return w_.take();
     }
@@ -835,13 +834,13 @@ std::vector<int> Breach::persons() const {
     return out;
 }
 
-std::vector<VerdictPiece> verdict_pieces(const Breach &breach) {
+std::vector<VerdictPiece> reason_pieces(const Breach &breach) {
     return BreachWords(breach).pieces();
 }
 
 std::string verdict_text(const Breach &breach) {
-    std::string out;
-    for (const VerdictPiece &piece : verdict_pieces(breach))
+    std::string out = message("line ", breach.line, ": ");
+    for (const VerdictPiece &piece : reason_pieces(breach))
         out += piece.text;
     return out;
 }

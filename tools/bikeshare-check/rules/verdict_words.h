@@ -22,9 +22,11 @@ struct VerdictPiece {
     long long line = 0; // 0 for plain text
 };
 
-std::vector<VerdictPiece> verdict_pieces(const Breach &breach);
+// Why line `breach.line` breaks its rule, without "line L: " before it.
+std::vector<VerdictPiece> reason_pieces(const Breach &breach);
 
-// The pieces joined: "line L: why", one line without a newline.
+// The verdict as the checker prints it: "line L: " and the reason's pieces
+// joined, one line without a newline.
 std::string verdict_text(const Breach &breach);
 
 } // namespace tracecheck
