@@ -1,4 +1,5 @@
-// Checks a whole trace read from a file descriptor.
+// Checks a whole trace read from a file descriptor, and counts what that
+// takes before it is begun.
 #pragma once
 
 #include "check_params.h"
@@ -6,6 +7,16 @@
 #include "trace_checker.h"
 
 namespace tracecheck {
+
+// Bytes of the records the checker allocates for a run of `params`: per
+// terminal (TerminalLedger, CountModel) and per person (PersonRules,
+// CountModel), and for a small network the exact search's states. A record
+// kept per terminal or per person elsewhere must be counted here too.
+unsigned long long checker_record_bytes(const Params &params);
+
+// Bytes the whole run needs at most: the records, the line being read and
+// the piece of the summary being written.
+unsigned long long checker_run_bytes(const Params &params);
 
 struct StreamVerdict {
     enum class Result {
