@@ -30,8 +30,14 @@
 // explain. The model remembers, per terminal, the last moment at which each
 // of the truck's thresholds was possible, which thresholds a silent truck
 // visit could have missed since the truck's last line, and the range of
-// counts over recent lines. All state is per terminal and per person; no
-// line is kept.
+// counts over recent lines. All state is per terminal and per person; of
+// the lines only those a verdict would cite are kept, one or two per
+// terminal and per person.
+//
+// The model is in three files: count_model.cpp (the box), unlocked_reads.cpp
+// (semaphore values and STUCK lines) and truck_thresholds.cpp (the truck's
+// visit in progress, its tests and its silent passes). What a breach says
+// is worded in verdict_words.cpp.
 #pragma once
 
 #include "breach.h"
@@ -109,6 +115,10 @@ class CountModel {
     struct Range {
         long long lo, hi;
     };
+    // Moments: 2L is the moment line L is printed, 2L - 1 any moment between
+    // line L - 1 and line L.
+    static long long at_line(long long line) { return 2 * line; }
+    static long long before_line(long long line) { return 2 * line - 1; }
     struct Terminal {
         // Of the persons pending there, how many returns and takes the
         // counts shown make done already.
