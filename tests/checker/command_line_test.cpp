@@ -111,7 +111,9 @@ TEST(CommandLine, ViolationIsOneLineOnStandardOutputAndStatusOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "line 45: terminal 3 contains 3 bikes, expected 2 (2 at start, 3 taken, 3 "
-                     "returned, 3 removed and 3 added by the truck)\n");
+                     "returned, 3 removed and 3 added by the truck); either line 33 (the truck "
+                     "adds 2 bikes at terminal 3, leaving 2 there and 0 in the truck) or this "
+                     "line is wrong\n");
 }
 
 // A number that starts with "-" is a number, not an option: TRIPS -2 means

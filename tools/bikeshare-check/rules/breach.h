@@ -134,6 +134,9 @@ enum class Cause : unsigned char {
     PersonPrevious, // the person's previous line, after which it read the semaphore
     Recent,         // one of the latest lines about the terminal
     ThreadPrevious, // the thread's previous line
+    Shown,          // the latest line that showed the terminal's count under its lock
+    Moved,          // the latest move reported at the terminal since then
+    Replayed,       // the truck's previous line, which left its load and the depot as they are
 };
 
 // One line a verdict rests on.
@@ -141,6 +144,12 @@ struct CitedLine {
     long long number = 0;
     TraceLine line{}; // whose it is and what it did, as the trace has it
     Cause cause = Cause::Latest;
+    // The faulty line contradicts this one: either of the two is wrong.
+    bool blamed = false;
+    // Only the truck's visit in progress explains this line: a take where
+    // it must have brought the bike, a return where it must have made room,
+    // or a count it must have changed.
+    bool obliged = false;
 };
 
 // Where a person is in its trips.
@@ -220,6 +229,8 @@ struct Breach {
 
     // The first line cited for `cause`, if any.
     const CitedLine *cited_for(Cause cause) const;
+    // The lines the faulty line contradicts, earliest first.
+    std::vector<const CitedLine *> blamed() const;
     // Every person the verdict is about: the faulty line's, `person` and
     // those of the lines it cites, smallest first.
     std::vector<int> persons() const;

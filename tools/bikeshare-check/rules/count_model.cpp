@@ -65,6 +65,7 @@ Breach CountModel::breach(Rule rule, int i, bool with_truck) const {
         if (obligation_.active && obligation_.owed.terminal != i) {
             b.obligation = obligation_.owed;
             b.cited.push_back(obligation_.since);
+            b.cited.back().blamed = b.cited.back().obliged = true;
         } else {
             cite_truck_previous(b);
         }
@@ -92,7 +93,23 @@ bool CountModel::after_change(int i, long long line, const TraceLine &cause, Bre
     note_range(s, r, at_line(line), true);
     refresh_marks(i);
     s.changed_at = line;
+    const bool truck_moved = cause.kind >= LineKind::TruckRemove && cause.moved() > 0;
+    if (cause.kind == LineKind::LeaveByBike || (truck_moved && cause.kind == LineKind::TruckRemove))
+        s.lowered = {line, cause, Cause::Moved};
+    if (cause.kind == LineKind::LeaveByFoot || (truck_moved && cause.kind == LineKind::TruckAdd))
+        s.raised = {line, cause, Cause::Moved};
     return true;
+}
+
+void CountModel::blame(Breach &b, int i, bool claims_more) const {
+    const Terminal &s = terminals_[i];
+    const CitedLine &moved = claims_more ? s.lowered : s.raised;
+    CitedLine c = moved.number > s.shown.number ? moved : s.shown;
+    if (c.number == 0)
+        return;
+    c.blamed = true;
+    c.obliged = c.number == obliged_at_;
+    b.cited.push_back(c);
 }
 
 bool CountModel::normalize(int i, long long at, const TraceLine &cause, Breach *out) {
@@ -107,6 +124,8 @@ bool CountModel::normalize(int i, long long at, const TraceLine &cause, Breach *
         Breach b = breach(Rule::CountOutOfBand, i, true);
         b.below = r.hi + truck.hi < 0;
         b.view.this_included = true;
+        // A take there claims a bike, a return a free slot.
+        blame(b, i, b.below);
         return broken(out, b);
     }
     if (truck_least >= 1)
@@ -139,6 +158,7 @@ bool CountModel::snapshot(const TraceLine &line, Range truck, long long at, Brea
         Breach b = breach(Rule::CountShown, i, is_person_line(line.kind));
         b.least = std::max(0LL, base + least_offset);
         b.most = std::min<long long>(params_.slots, base + most_offset);
+        blame(b, i, offset > most_offset);
         return broken(out, b);
     }
     // The count shown narrows the moves done: as many returns as it needs
@@ -172,6 +192,7 @@ bool CountModel::snapshot(const TraceLine &line, Range truck, long long at, Brea
         ++s.saturated;
         s.last_saturated = {at, line, Cause::Saturated};
     }
+    s.shown = {at, line, Cause::Shown};
     return true;
 }
 

@@ -111,6 +111,13 @@ class CountModel {
     // After every truck line: a new window for the truck's tests begins.
     void truck_line_done(long long at, const TraceLine &line);
 
+    // Blames, in `b`, the line at terminal i that a line claiming more
+    // bikes there than a run could have (`claims_more`), or fewer,
+    // contradicts: the latest move there since the latest line that showed
+    // its count, if it went the other way, or else that line. Nothing when
+    // no line has touched the terminal: then only the start contradicts.
+    void blame(Breach &b, int i, bool claims_more) const;
+
   private:
     struct Range {
         long long lo, hi;
@@ -147,8 +154,11 @@ class CountModel {
         long long saturated = 0;
         CitedLine last_saturated;
 
-        // The latest line that changed the terminal's counts, for verdicts.
+        // For verdicts: the latest line that changed the terminal's counts,
+        // the latest that showed its count under the lock, and the latest
+        // moves that lowered and raised it.
         long long changed_at = 0;
+        CitedLine shown, lowered, raised;
     };
     struct Person {
         CitedLine previous;  // its previous line (number 0 before its first)
@@ -200,7 +210,8 @@ class CountModel {
     // A breach of `rule` at terminal i, with what the trace knows there: the
     // count the reported moves leave, the persons whose moves may or may not
     // be done (with their lines), and, if `with_truck`, what the truck's
-    // visit in progress may have moved there.
+    // visit in progress may have moved there, or the line that binds it to
+    // another terminal, which the faulty line then contradicts too.
     Breach breach(Rule rule, int i, bool with_truck) const;
     // The truck's previous line joins the lines cited, if there is one.
     void cite_truck_previous(Breach &b) const;
@@ -211,6 +222,9 @@ class CountModel {
     std::vector<Terminal> terminals_; // index 0 unused
     std::vector<Person> people_;
     StandingObligation obligation_;
+    // The line that set the latest obligation, met or not: a verdict that
+    // blames it says that only the truck's visit in progress explained it.
+    long long obliged_at_ = 0;
     CitedLine truck_previous_{0, {}, Cause::TruckPrevious}; // number 0 before its first
     long long epoch_ = 0;
     // Terminals whose every count possible now is S-1 or more (full_), or 1

@@ -67,6 +67,8 @@ bool TraceChecker::feed(std::string_view text, bool newline) {
     Breach bad;
     const bool good =
         truck_ended_ ? report_.accept(*line, ledger_, truck_, &bad) : check_running(*line, &bad);
+    if (!good && bad.rule == Rule::ReportCountMismatch && counting_)
+        model_.blame(bad, bad.terminal, line->bikes() > bad.expected);
     return good || fail(line_, bad);
 }
 
@@ -170,7 +172,7 @@ bool TraceChecker::check_truck(const TraceLine &line, Breach *out) {
     if (line.kind != LineKind::TruckRemove && line.kind != LineKind::TruckAdd) {
         if (counting())
             count(model_.truck_elsewhere(line, line_, why));
-        truck_.commit(line, ledger_);
+        truck_.commit(line, line_, ledger_);
         if (counting())
             model_.truck_line_done(line_, line);
         return true;
@@ -186,7 +188,7 @@ bool TraceChecker::check_truck(const TraceLine &line, Breach *out) {
         model_.before_change(i, line_);
         model_.visit_reported(i, line.kind == LineKind::TruckAdd, line.moved());
     }
-    truck_.commit(line, ledger_);
+    truck_.commit(line, line_, ledger_);
     if (counting())
         count(model_.truck_snapshot(line, line_, why));
     // Judged on the counts before the line, reported after its own counts:

@@ -4,10 +4,48 @@ namespace tracecheck {
 
 TruckRules::TruckRules(const Params &params) : params_(params) {}
 
+namespace {
+
+// Whether the rule rests on the load the truck holds, or on the depot's
+// count, as the truck's earlier lines left them.
+bool rests_on_load(Rule rule) {
+    switch (rule) {
+    case Rule::TruckTourOrder:
+    case Rule::TruckRemovesOverThree:
+    case Rule::TruckHoldsOverFour:
+    case Rule::TruckAddsEmpty:
+    case Rule::TruckAddsMoreThanHeld:
+    case Rule::TruckLeftMismatch:
+    case Rule::DepotGetOverOne:
+    case Rule::DepotGetOverTwo:
+    case Rule::DepotGetStopsEarly:
+    case Rule::DepositAtTwoOrLess:
+    case Rule::DepositLeavesNotTwo:
+    case Rule::DepotLeftMismatch:
+    case Rule::TruckEndsWithoutDepot:
+        return true;
+    default:
+        return false;
+    }
+}
+bool rests_on_depot(Rule rule) {
+    return rule == Rule::DepotGetMoreThanThere || rule == Rule::DepotCountMismatch ||
+           rule == Rule::DepotGetStopsEarly;
+}
+
+} // namespace
+
 bool TruckRules::fails(Rule rule, Breach *out) const {
     Breach b(rule);
     b.load = load_;
     b.depot = depot_;
+    for (const CitedLine *c : {&load_line_, &depot_line_}) {
+        const bool rests = c == &load_line_ ? rests_on_load(rule) : rests_on_depot(rule);
+        if (rests && c->number > 0) {
+            b.cited.push_back(*c);
+            b.cited.back().blamed = true;
+        }
+    }
     return broken(out, b);
 }
 
@@ -101,8 +139,12 @@ bool TruckRules::check_depot(const TraceLine &line, Breach *out) const {
     return true;
 }
 
-void TruckRules::commit(const TraceLine &line, TerminalLedger &ledger) {
+void TruckRules::commit(const TraceLine &line, long long number, TerminalLedger &ledger) {
     const int moved = line.moved(), at = line.terminal();
+    if (moved > 0)
+        load_line_ = {number, line, Cause::Replayed};
+    if (line.kind == LineKind::DepotGet || line.kind == LineKind::DepotDeposit)
+        depot_line_ = {number, line, Cause::Replayed};
     switch (line.kind) {
     case LineKind::TruckRemove:
     case LineKind::TruckAdd:

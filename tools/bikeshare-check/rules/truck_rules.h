@@ -30,8 +30,8 @@ class TruckRules {
     // Whether the truck line (moves or depot) may come next; if not, sets
     // *out to the rule it breaks and returns false.
     bool check(const TraceLine &line, Breach *out) const;
-    // Records a truck line that check() accepted.
-    void commit(const TraceLine &line, TerminalLedger &ledger);
+    // Records a truck line that check() accepted, numbered `at`.
+    void commit(const TraceLine &line, long long at, TerminalLedger &ledger);
     // Whether the truck may end its loop now: the last tour's depot stop
     // must have printed a line if it had anything to do. If not, sets *out
     // to the rule it breaks and returns false.
@@ -58,7 +58,8 @@ class TruckRules {
     bool silent_depot_stop() const { return load_ == 2 || (load_ <= 1 && depot_ == 0); }
     bool check_terminal_move(const TraceLine &line, Breach *out) const;
     bool check_depot(const TraceLine &line, Breach *out) const;
-    // A breach of `rule` with the load and the depot's count before the line.
+    // A breach of `rule` with the load and the depot's count before the
+    // line, blaming the line that left the one it rests on as it is.
     bool fails(Rule rule, Breach *out) const;
 
     Params params_;
@@ -68,6 +69,8 @@ class TruckRules {
     int last_terminal_ = 0;  // the open tour's last terminal line
     long long tours_ = 0;
     long long gets_ = 0, bikes_got_ = 0, deposits_ = 0, bikes_deposited_ = 0;
+    // The latest lines that changed the load and the depot, for verdicts.
+    CitedLine load_line_{0, {}, Cause::Replayed}, depot_line_{0, {}, Cause::Replayed};
 };
 
 } // namespace tracecheck

@@ -96,6 +96,7 @@ void CountModel::oblige(int i, bool adds, long long least, long long at, const T
     // truck_now(i) lets the visit move only where and in the direction an
     // active obligation allows, so a new one can only raise its minimum.
     obligation_ = {true, {i, adds, static_cast<int>(least)}, {at, shown, Cause::Obligation}};
+    obliged_at_ = at;
 }
 
 void CountModel::cite_truck_previous(Breach &b) const {
@@ -132,6 +133,9 @@ bool CountModel::silent_pass(int j, Breach *out) {
     Breach b = breach(rule, j, false);
     b.load = load;
     cite_truck_previous(b);
+    // The pass claims a count below the removal's threshold (an empty
+    // truck's), or above the addition's.
+    blame(b, j, rule == Rule::SilentPassFull || (rule == Rule::SilentPass && s.removal_missable));
     return broken(out, b);
 }
 
@@ -163,6 +167,7 @@ bool CountModel::truck_visit(const TraceLine &line, long long at, Breach *out) {
             breach.terminal = b;
             breach.obligation = o;
             breach.cited = {obligation_.since};
+            breach.cited.back().blamed = true;
             return broken(out, breach);
         }
     }
@@ -196,6 +201,7 @@ bool CountModel::truck_visit(const TraceLine &line, long long at, Breach *out) {
             return true;
         Breach breach = this->breach(Rule::RemoveThreshold, b, false);
         cite_truck_previous(breach);
+        blame(breach, b, true);
         return broken(out, breach);
     }
     // With S = 2 and at most 3 on board, a count of 1 makes the truck
@@ -208,6 +214,7 @@ bool CountModel::truck_visit(const TraceLine &line, long long at, Breach *out) {
     Breach breach = this->breach(Rule::AddThreshold, b, false);
     breach.two_slots = two_slots;
     cite_truck_previous(breach);
+    blame(breach, b, false);
     return broken(out, breach);
 }
 
@@ -245,6 +252,7 @@ bool CountModel::truck_elsewhere(const TraceLine &line, long long at, Breach *ou
         Breach b(Rule::ObligationLeftOver);
         b.obligation = obligation_.owed;
         b.cited = {obligation_.since};
+        b.cited.back().blamed = true;
         return broken(out, b);
     }
     if (truck_.tour_open())

@@ -79,6 +79,7 @@ bool CountModel::stuck(const TraceLine &line, long long at, Breach *out) {
         Breach b(Rule::StuckAfterSaturated);
         b.terminal = i;
         b.cited = {s.last_saturated, who.announced};
+        b.cited.front().blamed = true;
         return broken(out, b);
     }
     // The person's own move comes after this line, so it was not done at
@@ -101,6 +102,10 @@ bool CountModel::stuck(const TraceLine &line, long long at, Breach *out) {
     b.counts_least = counts.lo;
     b.counts_most = counts.hi;
     b.cited = {who.announced};
+    // A rack-empty line claims fewer bikes than the terminal held, a
+    // rack-full one more; a count printed says which itself.
+    blame(b, i,
+          rule == Rule::StuckNotFull || (rule == Rule::StuckCount && line.bikes() > counts.hi));
     return broken(out, b);
 }
 

@@ -81,6 +81,52 @@ std::string describe(const TraceLine &l) {
     }
 }
 
+// What a line did, for a line a verdict blames: "person 6 leaves terminal 3
+// by bike", "person 2 starts from terminal 1 with 0 bikes parked", "the
+// truck adds 2 bikes at terminal 3, leaving 2 there and 0 in the truck".
+// `obliged` adds why only the truck's visit in progress explains it.
+std::string deed(const CitedLine &c) {
+    const TraceLine &l = c.line;
+    const std::string parked = message(" with ", bikes(l.bikes()), " parked");
+    std::string out;
+    switch (l.kind) {
+    case LineKind::Get:
+    case LineKind::Put:
+        out = describe(l) + parked;
+        break;
+    case LineKind::StuckEmpty:
+    case LineKind::StuckFull:
+        out = message("person ", l.person(), " is STUCK at terminal ", l.terminal(), " with ",
+                      bikes(l.bikes()));
+        break;
+    case LineKind::TruckRemove:
+    case LineKind::TruckAdd:
+        out = message("the truck ", l.kind == LineKind::TruckAdd ? "adds " : "removes ",
+                      bikes(l.moved()), " at terminal ", l.terminal(), ", leaving ", l.bikes(),
+                      " there and ", l.left(), " in the truck");
+        break;
+    case LineKind::DepotGet:
+    case LineKind::DepotDeposit:
+        out = message("the truck ", l.kind == LineKind::DepotGet ? "gets " : "deposits ",
+                      bikes(l.moved()), " at the depot, leaving ", l.bikes(), " there and ",
+                      l.left(), " in the truck");
+        break;
+    default:
+        out = describe(l);
+        break;
+    }
+    if (!c.obliged)
+        return out;
+    switch (l.kind) {
+    case LineKind::LeaveByBike:
+        return out + ", where only the truck could have brought a bike";
+    case LineKind::LeaveByFoot:
+        return out + ", where only the truck could have made room";
+    default:
+        return out + ", which only the truck's visit in progress explains";
+    }
+}
+
 // The offending text, with every byte that is not printable ASCII shown as
 // \xNN: control bytes, and bytes of 0x80 and above, which a terminal would
 // take as part of a character or an escape of its own.
@@ -177,6 +223,7 @@ class BreachWords {
 
     std::vector<VerdictPiece> pieces() {
         say();
+        blame();
         return w_.take();
     }
 
@@ -202,6 +249,9 @@ class BreachWords {
     void truck_words();
     void explain(bool with_truck);
     void owed();
+    // "; either line 15 (person 6 leaves terminal 3 by bike, ...) or this
+    // line is wrong", for the lines the faulty one contradicts.
+    void blame();
 
     const Breach &b_;
     const TraceLine line_;
@@ -309,6 +359,23 @@ void BreachWords::explain(bool with_truck) {
         if (v.truck_most > 0 && v.truck_least >= 0)
             w_ << ", and cannot have removed any";
     }
+}
+
+void BreachWords::blame() {
+    // These rules say in their own words which line is the other one.
+    if (b_.rule == Rule::ObligationUnmet || b_.rule == Rule::ObligationLeftOver ||
+        b_.rule == Rule::StuckAfterSaturated)
+        return;
+    const std::vector<const CitedLine *> blamed = b_.blamed();
+    if (blamed.empty())
+        return;
+    w_ << "; either ";
+    for (std::size_t k = 0; k < blamed.size(); ++k) {
+        if (k > 0)
+            w_ << ", ";
+        w_.line(blamed[k]->number) << " (" << deed(*blamed[k]) << ")";
+    }
+    w_ << " or this line is wrong";
 }
 
 void BreachWords::owed() {
@@ -818,6 +885,17 @@ const CitedLine *Breach::cited_for(Cause cause) const {
         if (c.cause == cause)
             return &c;
     return nullptr;
+}
+
+std::vector<const CitedLine *> Breach::blamed() const {
+    std::vector<const CitedLine *> out;
+    for (const CitedLine &c : cited)
+        if (c.blamed && std::none_of(out.begin(), out.end(),
+                                     [&](const CitedLine *o) { return o->number == c.number; }))
+            out.push_back(&c);
+    std::sort(out.begin(), out.end(),
+              [](const CitedLine *a, const CitedLine *b) { return a->number < b->number; });
+    return out;
 }
 
 std::vector<int> Breach::persons() const {
