@@ -24,7 +24,7 @@ namespace tracecheck {
 enum class Rule : unsigned char {
     // Reading the trace.
     CutLine,       // the last line has no newline
-    NotATraceLine, // text, and `ending` when the text ends in white space
+    NotATraceLine, // text, and `ending`: what it ends with
 
     // Where the end of the run and its report may come.
     ReportBeforeEnd,    // a report line before TRUCK end loop
@@ -185,6 +185,16 @@ struct TerminalView {
     long long truck_least = 0, truck_most = 0;
 };
 
+// What a line that is no trace line ends with, when that is what keeps it
+// from being one: a carriage return (a trace saved with CRLF line endings)
+// and spaces or tabs after the last character.
+struct LineEnding {
+    bool carriage_return = false;
+    int spaces = 0, tabs = 0;
+    // Without them, the line is a trace line.
+    bool trace_line_without = false;
+};
+
 // What the truck's next line owes.
 struct Obligation {
     int terminal = 0;
@@ -202,6 +212,7 @@ struct Breach {
     std::optional<TraceLine> faulty; // line `line` as parsed, if it is a trace line
     std::string text;                // NotATraceLine: its first bytes, as read
     bool text_cut = false;           // more bytes followed those
+    LineEnding ending;               // NotATraceLine
 
     int terminal = 0; // the street terminal it is about, 0 if none
     int person = -1;  // the person it is about, -1 if none

@@ -9,6 +9,23 @@ namespace {
 // How much of a line that is no trace line its verdict quotes.
 constexpr std::size_t kShownBytes = 100;
 
+// The white space a line ends with: a carriage return last (a CRLF line
+// ending), and the spaces and tabs before it.
+LineEnding ending_of(std::string_view text) {
+    LineEnding e;
+    if (!text.empty() && text.back() == '\r') {
+        e.carriage_return = true;
+        text.remove_suffix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        ++(text.back() == ' ' ? e.spaces : e.tabs);
+        text.remove_suffix(1);
+    }
+    e.trace_line_without =
+        (e.carriage_return || e.spaces + e.tabs > 0) && parse_trace_line(text).has_value();
+    return e;
+}
+
 // Whether the line is about a street terminal (or names one it should be
 // about).
 bool names_a_terminal(LineKind kind) {
@@ -62,6 +79,7 @@ bool TraceChecker::feed(std::string_view text, bool newline) {
         Breach b(Rule::NotATraceLine);
         b.text = std::string(text.substr(0, kShownBytes));
         b.text_cut = text.size() > kShownBytes;
+        b.ending = ending_of(text);
         return fail(line_, b);
     }
     Breach bad;

@@ -403,9 +403,28 @@ void BreachWords::say() {
     case Rule::CutLine:
         w_ << "the trace ends in the middle of a line";
         return;
-    case Rule::NotATraceLine:
+    case Rule::NotATraceLine: {
         w_ << "not a trace line: \"" << shown(b_.text, b_.text_cut) << "\"";
+        const LineEnding &e = b_.ending;
+        std::vector<std::string> ends;
+        if (e.spaces > 0)
+            ends.push_back(count_of(e.spaces, "space", "spaces"));
+        if (e.tabs > 0)
+            ends.push_back(count_of(e.tabs, "tab", "tabs"));
+        if (e.carriage_return)
+            ends.push_back("a carriage return (\\x0d), as every line of a file saved with CRLF "
+                           "(Windows) line endings does");
+        if (ends.empty())
+            return;
+        w_ << ": it ends with ";
+        for (std::size_t k = 0; k < ends.size(); ++k)
+            w_ << (k == 0 ? "" : k + 1 == ends.size() ? " and " : ", ") << ends[k];
+        if (e.trace_line_without)
+            w_ << "; without "
+               << (e.spaces + e.tabs + (e.carriage_return ? 1 : 0) == 1 ? "it" : "them")
+               << ", it is a trace line";
         return;
+    }
     case Rule::ReportBeforeEnd:
         w_ << "report line \"" << line_text(line_)
            << "\" before TRUCK end loop; the report follows it";
