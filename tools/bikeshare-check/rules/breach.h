@@ -238,6 +238,12 @@ struct Breach {
     std::vector<TraceLine> could;   // ExactOtherLine, ExactNextLine
     std::vector<std::string> doing; // ExactNoLineNext, in the model's words
 
+    // Other arguments the lines up to this one (the whole trace, if
+    // `fits_whole_trace`) were checked again with and break no rule with:
+    // the hint that the trace may come from a run of other arguments.
+    std::vector<Params> fits;
+    bool fits_whole_trace = false;
+
     // The first line cited for `cause`, if any.
     const CitedLine *cited_for(Cause cause) const;
     // The lines the faulty line contradicts, earliest first.

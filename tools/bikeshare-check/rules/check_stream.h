@@ -8,14 +8,13 @@
 
 namespace tracecheck {
 
-// Bytes of the records the checker allocates for a run of `params`: per
-// terminal (TerminalLedger, CountModel) and per person (PersonRules,
-// CountModel), and for a small network the exact search's states. A record
-// kept per terminal or per person elsewhere must be counted here too.
+// Bytes of the records the checker allocates for a run of `params`
+// (TraceChecker::record_bytes).
 unsigned long long checker_record_bytes(const Params &params);
 
-// Bytes the whole run needs at most: the records, the line being read and
-// the piece of the summary being written.
+// Bytes the whole run needs at most: the records, the line being read, the
+// piece of the summary being written, and a hint's check of the first
+// lines with other arguments.
 unsigned long long checker_run_bytes(const Params &params);
 
 struct StreamVerdict {

@@ -41,7 +41,7 @@ Breach CountModel::breach(Rule rule, int i, bool with_truck) const {
     const Terminal &s = terminals_[i];
     TerminalView &v = b.view;
     v.settled = ledger_.settled(i);
-    v.latest = s.changed_at;
+    v.latest = std::max(s.shown.number, s.moved.number);
     v.takers = t.getting;
     v.returners = t.putting;
     v.takes_done = s.takes_done;
@@ -64,7 +64,7 @@ Breach CountModel::breach(Rule rule, int i, bool with_truck) const {
         v.truck_most = truck.hi;
         if (obligation_.active && obligation_.owed.terminal != i) {
             b.obligation = obligation_.owed;
-            b.cited.push_back(obligation_.since);
+            b.cited.push_back(obligation_.since.as(Cause::Obligation));
             b.cited.back().blamed = b.cited.back().obliged = true;
         } else {
             cite_truck_previous(b);
@@ -92,19 +92,19 @@ bool CountModel::after_change(int i, long long line, const TraceLine &cause, Bre
     const Range r = raw(i);
     note_range(s, r, at_line(line), true);
     refresh_marks(i);
-    s.changed_at = line;
-    const bool truck_moved = cause.kind >= LineKind::TruckRemove && cause.moved() > 0;
-    if (cause.kind == LineKind::LeaveByBike || (truck_moved && cause.kind == LineKind::TruckRemove))
-        s.lowered = {line, cause, Cause::Moved};
-    if (cause.kind == LineKind::LeaveByFoot || (truck_moved && cause.kind == LineKind::TruckAdd))
-        s.raised = {line, cause, Cause::Moved};
+    if (cause.kind == LineKind::LeaveByBike || cause.kind == LineKind::LeaveByFoot ||
+        (!is_person_line(cause.kind) && cause.moved() > 0))
+        s.moved = {line, cause};
     return true;
 }
 
 void CountModel::blame(Breach &b, int i, bool claims_more) const {
     const Terminal &s = terminals_[i];
-    const CitedLine &moved = claims_more ? s.lowered : s.raised;
-    CitedLine c = moved.number > s.shown.number ? moved : s.shown;
+    const LineKind k = s.moved.line.kind;
+    const bool lowered = k == LineKind::LeaveByBike || k == LineKind::TruckRemove;
+    CitedLine c = s.moved.number > s.shown.number && lowered == claims_more
+                      ? s.moved.as(Cause::Moved)
+                      : s.shown.as(Cause::Shown);
     if (c.number == 0)
         return;
     c.blamed = true;
@@ -190,9 +190,9 @@ bool CountModel::snapshot(const TraceLine &line, Range truck, long long at, Brea
     }
     if (waiting == countable) {
         ++s.saturated;
-        s.last_saturated = {at, line, Cause::Saturated};
+        s.last_saturated = {at, line};
     }
-    s.shown = {at, line, Cause::Shown};
+    s.shown = {at, line};
     return true;
 }
 
@@ -202,7 +202,7 @@ bool CountModel::person_snapshot(const TraceLine &line, long long at, Breach *ou
 
 void CountModel::announced(const TraceLine &line, long long at) {
     Person &who = people_[line.person()];
-    who.announced = {at, line, Cause::Announced};
+    who.announced = {at, line};
     who.saturated_mark = terminals_[line.terminal()].saturated;
     who.pending = true;
 }

@@ -87,9 +87,7 @@ class CountModel {
     // Breaks no rule of its own.
     void person_leaves(const TraceLine &line, long long at);
     // After any person line: the person's next unlocked read starts here.
-    void person_line_done(int person, long long at, const TraceLine &line) {
-        people_[person].previous = {at, line, Cause::PersonPrevious};
-    }
+    void person_line_done(int person, long long at) { people_[person].previous_at = at; }
 
     // A truck terminal line, before it is recorded: it reports the visit in
     // progress, whose tests had to choose its branch, and every terminal it
@@ -113,14 +111,21 @@ class CountModel {
 
     // Blames, in `b`, the line at terminal i that a line claiming more
     // bikes there than a run could have (`claims_more`), or fewer,
-    // contradicts: the latest move there since the latest line that showed
-    // its count, if it went the other way, or else that line. Nothing when
-    // no line has touched the terminal: then only the start contradicts.
+    // contradicts: the latest move there, if it came after the latest line
+    // that showed its count and went the other way, or else that line.
+    // Nothing when no line has touched the terminal: then only the start
+    // contradicts.
     void blame(Breach &b, int i, bool claims_more) const;
 
   private:
     struct Range {
         long long lo, hi;
+    };
+    // A line as the trace has it, kept for a verdict that would cite it.
+    struct Seen {
+        long long number = 0; // 0 for none
+        TraceLine line{};
+        CitedLine as(Cause cause) const { return {number, line, cause}; }
     };
     // Moments: 2L is the moment line L is printed, 2L - 1 any moment between
     // line L - 1 and line L.
@@ -152,17 +157,18 @@ class CountModel {
         // Lines showing as many persons waiting as could be; each one counts
         // every person there whose move is not done.
         long long saturated = 0;
-        CitedLine last_saturated;
+        Seen last_saturated;
 
-        // For verdicts: the latest line that changed the terminal's counts,
-        // the latest that showed its count under the lock, and the latest
-        // moves that lowered and raised it.
-        long long changed_at = 0;
-        CitedLine shown, lowered, raised;
+        // For verdicts: the latest line that showed the terminal's count
+        // under its lock, and the latest move reported there; the later of
+        // the two is the latest line that changed its counts.
+        Seen shown, moved;
     };
     struct Person {
-        CitedLine previous;  // its previous line (number 0 before its first)
-        CitedLine announced; // its latest (GET)/(PUT) line
+        // Its previous line (0 before its first), a "leaves" line at the
+        // terminal of `announced` whenever there is one.
+        long long previous_at = 0;
+        Seen announced; // its latest (GET)/(PUT) line
         long long saturated_mark = 0;
         bool pending = false; // between `announced` and leaving
     };
@@ -171,7 +177,7 @@ class CountModel {
     struct StandingObligation {
         bool active = false;
         Obligation owed;
-        CitedLine since;
+        Seen since;
     };
 
     // Counts at i with the truck's unreported moves left out (t = 0), before

@@ -1,5 +1,6 @@
 #include "trace_checker.h"
 
+#include "argument_hints.h"
 #include "verdict_words.h"
 
 namespace tracecheck {
@@ -44,11 +45,27 @@ bool names_a_terminal(LineKind kind) {
 
 } // namespace
 
-TraceChecker::TraceChecker(const Params &params, Engines engines)
+TraceChecker::TraceChecker(const Params &params, Engines engines, bool hints)
     : params_(params), ledger_(params.terminals, params.slots - 2), persons_(params),
       truck_(params), report_(params), model_(params, ledger_, truck_),
       search_(params, engines == Engines::CountOnly ? 0 : StateSearch::kMaxStates),
-      counting_(engines != Engines::ExactOnly) {}
+      engines_(engines), hints_(hints), counting_(engines != Engines::ExactOnly) {
+    if (hints_)
+        kept_.reserve(kHintLines);
+}
+
+unsigned long long TraceChecker::rule_bytes(const Params &params) {
+    // The ledger has a slot for the depot too, unused, so that terminal
+    // numbers index it directly.
+    const unsigned long long terminals = static_cast<unsigned long long>(params.terminals) + 1;
+    const unsigned long long persons = static_cast<unsigned long long>(params.persons);
+    return terminals * (sizeof(TerminalTally) + CountModel::bytes_per_terminal()) +
+           persons * (PersonRules::bytes_per_person() + CountModel::bytes_per_person());
+}
+
+unsigned long long TraceChecker::record_bytes(const Params &params) {
+    return rule_bytes(params) + StateSearch::bytes(params) + kHintLines * sizeof(TraceLine);
+}
 
 bool TraceChecker::fail(long long line, Breach what) {
     what.line = line;
@@ -59,34 +76,81 @@ bool TraceChecker::fail(long long line, Breach what) {
         what.person = what.faulty->person();
     if (what.terminal == 0 && what.faulty && names_a_terminal(what.faulty->kind))
         what.terminal = what.faulty->terminal();
+    if (hints_)
+        add_hint(what);
     violation_ = verdict_text(what);
     breach_ = std::move(what);
     return false;
 }
 
+void TraceChecker::add_hint(Breach &b) {
+    // A trace that ended early is judged on all its lines and its end.
+    const bool ended = b.line == line_ + 1;
+    const std::size_t through = static_cast<std::size_t>(ended ? line_ : b.line);
+    if (through > kept_.size())
+        return;
+    const std::span<const TraceLine> lines(kept_.data(), through);
+    const std::vector<Params> candidates = argument_candidates(b.rule, params_, lines);
+    if (candidates.empty())
+        return;
+    // The verdict is made and the search is fed no more: its states make
+    // room for those of the checks below.
+    const std::size_t search_bytes = StateSearch::bytes(params_);
+    search_ = StateSearch(params_, 0);
+    for (const Params &other : candidates) {
+        if (rule_bytes(other) > kHintRecordBytes)
+            continue;
+        Engines engines = engines_;
+        if (engines != Engines::CountOnly && StateSearch::bytes(other) > search_bytes) {
+            if (engines == Engines::ExactOnly)
+                continue;
+            engines = Engines::CountOnly;
+        }
+        TraceChecker again(other, engines, false);
+        bool fits = true;
+        for (const TraceLine &line : lines)
+            if (!(fits = again.feed_line(line)))
+                break;
+        if (fits && ended)
+            fits = again.finish();
+        if (fits)
+            b.fits.push_back(other);
+    }
+    b.fits_whole_trace = ended;
+}
+
 bool TraceChecker::feed(std::string_view text, bool newline) {
+    if (!ok())
+        return false;
+    std::optional<TraceLine> line;
+    if (newline && (line = parse_trace_line(text)))
+        return feed_line(*line);
+    ++line_;
+    exact_before_line_ = search_.active();
+    last_line_.reset();
+    if (!newline)
+        return fail(line_, Breach(Rule::CutLine));
+    // The first bytes, as read; the verdict shows them escaped.
+    Breach b(Rule::NotATraceLine);
+    b.text = std::string(text.substr(0, kShownBytes));
+    b.text_cut = text.size() > kShownBytes;
+    b.ending = ending_of(text);
+    return fail(line_, b);
+}
+
+bool TraceChecker::feed_line(const TraceLine &line) {
     if (!ok())
         return false;
     ++line_;
     exact_before_line_ = search_.active();
-    if (!newline) {
-        last_line_.reset();
-        return fail(line_, Breach(Rule::CutLine));
-    }
-    const std::optional<TraceLine> &line = last_line_ = parse_trace_line(text);
-    if (!line) {
-        // The first bytes, as read; the verdict shows them escaped.
-        Breach b(Rule::NotATraceLine);
-        b.text = std::string(text.substr(0, kShownBytes));
-        b.text_cut = text.size() > kShownBytes;
-        b.ending = ending_of(text);
-        return fail(line_, b);
-    }
+    last_line_ = line;
+    if (hints_ && kept_.size() < kHintLines)
+        kept_.push_back(line);
     Breach bad;
     const bool good =
-        truck_ended_ ? report_.accept(*line, ledger_, truck_, &bad) : check_running(*line, &bad);
+        truck_ended_ ? report_.accept(line, ledger_, truck_, &bad) : check_running(line, &bad);
     if (!good && bad.rule == Rule::ReportCountMismatch && counting_)
-        model_.blame(bad, bad.terminal, line->bikes() > bad.expected);
+        model_.blame(bad, bad.terminal, line.bikes() > bad.expected);
     return good || fail(line_, bad);
 }
 
@@ -179,7 +243,7 @@ bool TraceChecker::check_person(const TraceLine &line, Breach *out) {
         break;
     }
     if (counting())
-        model_.person_line_done(p, line_, line);
+        model_.person_line_done(p, line_);
     return true;
 }
 

@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tracecheck {
 
@@ -54,7 +55,23 @@ enum class Engines {
 
 class TraceChecker {
   public:
-    explicit TraceChecker(const Params &params, Engines engines = Engines::Both);
+    // Lines kept from the start of a trace, parsed, so that a verdict on
+    // one of them can say which other arguments they fit (argument_hints.h).
+    static constexpr std::size_t kHintLines = std::size_t{1} << 15;
+    // The most the records of one check of those lines with other
+    // arguments may take (the exact search's states aside, which take the
+    // place of the checker's own); checks that need more are not made.
+    static constexpr std::size_t kHintRecordBytes = std::size_t{1} << 20;
+
+    // A checker whose verdicts give `hints` of other arguments (kHintLines
+    // kept for them), or none.
+    explicit TraceChecker(const Params &params, Engines engines = Engines::Both, bool hints = true);
+
+    // Bytes a checker of `params` allocates when it is made, all of it:
+    // its records per terminal and per person, the exact search's states
+    // for a small network, and the lines kept for hints. A record kept per
+    // terminal or per person anywhere in the rules must be counted here.
+    static unsigned long long record_bytes(const Params &params);
 
     // Checks the next line (its text without the newline). Returns false
     // once the trace has broken a rule; later calls then change nothing.
@@ -62,6 +79,8 @@ class TraceChecker {
     // of a trace cut short: the program ends every line it prints, so
     // whatever the text, the trace stops in the middle of a line there.
     bool feed(std::string_view text, bool newline = true);
+    // The same for a line already parsed.
+    bool feed_line(const TraceLine &line);
     // Checks that the trace may end after the lines fed so far.
     bool finish();
 
@@ -91,6 +110,11 @@ class TraceChecker {
     // Records the breach `what` of line `line` (whose parsed form is
     // last_line_, if any) and returns false.
     bool fail(long long line, Breach what);
+    // Adds to `b` the other arguments the lines kept up to its line fit,
+    // when its rule depends on arguments those lines suggest.
+    void add_hint(Breach &b);
+    // Bytes of the records per terminal and per person.
+    static unsigned long long rule_bytes(const Params &params);
     bool check_running(const TraceLine &line, Breach *out);
     bool check_person(const TraceLine &line, Breach *out);
     bool check_truck(const TraceLine &line, Breach *out);
@@ -106,9 +130,12 @@ class TraceChecker {
     ReportRules report_;
     CountModel model_;
     StateSearch search_;
-    bool counting_;        // the count rules are on
-    bool count_ok_ = true; // they accept the line being checked
-    Breach count_breach_;  // and if not, why
+    Engines engines_;
+    bool hints_;
+    std::vector<TraceLine> kept_; // the first kHintLines lines, when hints_
+    bool counting_;               // the count rules are on
+    bool count_ok_ = true;        // they accept the line being checked
+    Breach count_breach_;         // and if not, why
     long long overruled_at_ = 0;
     bool truck_ended_ = false;
     long long line_ = 0;

@@ -95,7 +95,7 @@ void CountModel::oblige(int i, bool adds, long long least, long long at, const T
         return;
     // truck_now(i) lets the visit move only where and in the direction an
     // active obligation allows, so a new one can only raise its minimum.
-    obligation_ = {true, {i, adds, static_cast<int>(least)}, {at, shown, Cause::Obligation}};
+    obligation_ = {true, {i, adds, static_cast<int>(least)}, {at, shown}};
     obliged_at_ = at;
 }
 
@@ -166,7 +166,7 @@ bool CountModel::truck_visit(const TraceLine &line, long long at, Breach *out) {
             Breach breach(Rule::ObligationUnmet);
             breach.terminal = b;
             breach.obligation = o;
-            breach.cited = {obligation_.since};
+            breach.cited = {obligation_.since.as(Cause::Obligation)};
             breach.cited.back().blamed = true;
             return broken(out, breach);
         }
@@ -251,7 +251,7 @@ bool CountModel::truck_elsewhere(const TraceLine &line, long long at, Breach *ou
     if (obligation_.active) {
         Breach b(Rule::ObligationLeftOver);
         b.obligation = obligation_.owed;
-        b.cited = {obligation_.since};
+        b.cited = {obligation_.since.as(Cause::Obligation)};
         b.cited.back().blamed = true;
         return broken(out, b);
     }

@@ -42,8 +42,8 @@ bool CountModel::semaphore_read(const TraceLine &line, long long at, Breach *out
         return true; // the count itself is wrong, which its snapshot says
     Range counts{};
     int most_busy = 0;
-    const CitedLine &from = people_[p].previous;
-    window(i, from.number, counts, most_busy, Range{0, 0}, &truck_at_line);
+    const Person &who = people_[p];
+    window(i, who.previous_at, counts, most_busy, Range{0, 0}, &truck_at_line);
     // Free slots are at most S minus the bikes parked, and fall short of it
     // only by the claims in flight: returns claimed but not yet parked,
     // takes done but not yet posted, and one by the truck. Unclaimed bikes
@@ -64,8 +64,14 @@ bool CountModel::semaphore_read(const TraceLine &line, long long at, Breach *out
     b.counts_most = counts.hi;
     b.claims = in_flight;
     b.busy = most_busy;
-    if (from.number > 0)
-        b.cited.push_back(from);
+    // The person's previous line left the terminal of its previous (GET)
+    // or (PUT) line: by bike before a (PUT), by foot before a (GET).
+    if (who.previous_at > 0) {
+        TraceLine left{get ? LineKind::LeaveByFoot : LineKind::LeaveByBike, {}};
+        left.v[0] = p;
+        left.v[1] = who.announced.line.terminal();
+        b.cited.push_back({who.previous_at, left, Cause::PersonPrevious});
+    }
     return broken(out, b);
 }
 
@@ -78,7 +84,7 @@ bool CountModel::stuck(const TraceLine &line, long long at, Breach *out) {
     if (s.saturated != who.saturated_mark) {
         Breach b(Rule::StuckAfterSaturated);
         b.terminal = i;
-        b.cited = {s.last_saturated, who.announced};
+        b.cited = {s.last_saturated.as(Cause::Saturated), who.announced.as(Cause::Announced)};
         b.cited.front().blamed = true;
         return broken(out, b);
     }
@@ -101,7 +107,7 @@ bool CountModel::stuck(const TraceLine &line, long long at, Breach *out) {
     b.terminal = i;
     b.counts_least = counts.lo;
     b.counts_most = counts.hi;
-    b.cited = {who.announced};
+    b.cited = {who.announced.as(Cause::Announced)};
     // A rack-empty line claims fewer bikes than the terminal held, a
     // rack-full one more; a count printed says which itself.
     blame(b, i,

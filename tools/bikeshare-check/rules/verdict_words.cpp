@@ -224,6 +224,7 @@ class BreachWords {
     std::vector<VerdictPiece> pieces() {
         say();
         blame();
+        hint();
         return w_.take();
     }
 
@@ -252,6 +253,9 @@ class BreachWords {
     // "; either line 15 (person 6 leaves terminal 3 by bike, ...) or this
     // line is wrong", for the lines the faulty one contradicts.
     void blame();
+    // "; hint: lines 1 to 3 break no rule with SLOTS 6 instead of 5
+    // (arguments 5 10 3 6)", for the other arguments the lines fit.
+    void hint();
 
     const Breach &b_;
     const TraceLine line_;
@@ -376,6 +380,37 @@ void BreachWords::blame() {
         w_.line(blamed[k]->number) << " (" << deed(*blamed[k]) << ")";
     }
     w_ << " or this line is wrong";
+}
+
+void BreachWords::hint() {
+    if (b_.fits.empty())
+        return;
+    w_ << "; hint: ";
+    if (b_.fits_whole_trace)
+        w_ << "the whole trace breaks";
+    else if (b_.line == 1)
+        w_ << "line 1 breaks";
+    else
+        w_ << "lines 1 to " << b_.line << " break";
+    w_ << " no rule with ";
+    const Params &given = b_.params;
+    for (std::size_t k = 0; k < b_.fits.size(); ++k) {
+        const Params &p = b_.fits[k];
+        std::vector<std::string> changed;
+        auto differs = [&](const char *name, int value, int was) {
+            if (value != was)
+                changed.push_back(message(name, " ", value, " instead of ", was));
+        };
+        differs("TERMINALS", p.terminals, given.terminals);
+        differs("PERSONS", p.persons, given.persons);
+        differs("TRIPS", p.trips, given.trips);
+        differs("SLOTS", p.slots, given.slots);
+        w_ << (k == 0 ? "" : ", or with ");
+        for (std::size_t c = 0; c < changed.size(); ++c)
+            w_ << (c == 0 ? "" : " and ") << changed[c];
+        w_ << " (arguments " << p.terminals << " " << p.persons << " " << p.trips << " " << p.slots
+           << ")";
+    }
 }
 
 void BreachWords::owed() {
