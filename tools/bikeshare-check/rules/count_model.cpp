@@ -1,8 +1,9 @@
 // The box of counts itself: what the reported moves leave at a terminal,
 // the moves pending there that lines printed under the lock force done, the
-// band 0..S, the persons waiting a line may show, and what a verdict says
-// the model knew. The unlocked reads are in unlocked_reads.cpp, the truck's
-// tests and obligations in truck_thresholds.cpp.
+// band 0..S, the persons waiting a line may show, what the truck's visit in
+// progress can have moved and when its tests could have acted, and what a
+// verdict says the model knew. The unlocked reads are in unlocked_reads.cpp,
+// the checks of the truck's lines in truck_thresholds.cpp.
 #include "count_model.h"
 
 #include <algorithm>
@@ -23,15 +24,38 @@ CountModel::CountModel(const Params &params, const TerminalLedger &ledger, const
       // Every terminal starts with S-2 bikes, which is 1 or less for S <= 3.
       full_(params.terminals, false), bare_(params.terminals, params.slots <= 3) {}
 
-CountModel::Range CountModel::raw(int i) const {
-    const TerminalTally &t = ledger_.at(i);
-    const Terminal &s = terminals_[i];
-    const long long base = ledger_.settled(i);
-    return {base + s.returns_done - t.getting, base + t.putting - s.takes_done};
+CountModel::Range CountModel::truck_now(int i) const {
+    const long long load = truck_.load();
+    const long long may_remove = load <= 3 ? 4 - load : 0;
+    if (obligation_.active) {
+        const Obligation &o = obligation_.owed;
+        if (o.terminal != i)
+            return {0, 0};
+        return o.adds ? Range{o.least, load} : Range{-may_remove, -o.least};
+    }
+    TruckPending p = truck_.pending_at(i);
+    // The visit in progress moves nothing at i unless its test there read a
+    // count past the threshold of that move, at a moment since the truck's
+    // previous line and before its first move.
+    return {threshold_since_last_line(i, false) ? -p.may_remove : 0,
+            threshold_since_last_line(i, true) ? p.may_add : 0};
 }
 
-int CountModel::busy(int i) const {
-    return ledger_.at(i).getting + ledger_.at(i).putting;
+bool CountModel::threshold_since_last_line(int i, bool adds) const {
+    const Terminal &s = terminals_[i];
+    const Range r = raw(i);
+    const long long lo = std::max(0LL, r.lo), hi = std::min<long long>(params_.slots, r.hi);
+    const long long from = at_line(truck_previous_.number);
+    if (adds)
+        return s.addition_readable >= from || (lo <= hi && lo <= 1);
+    return s.removal_readable >= from || (lo <= hi && hi >= params_.slots - 1);
+}
+
+CountModel::Range CountModel::truck_since_last_line(int i) const {
+    Range t = truck_now(i);
+    // An obligation holds from the line that set it on; before that line
+    // the visit may have moved less, down to nothing.
+    return {std::min(t.lo, 0LL), std::max(t.hi, 0LL)};
 }
 
 Breach CountModel::breach(Rule rule, int i, bool with_truck) const {

@@ -34,10 +34,11 @@
 // the lines only those a verdict would cite are kept, one or two per
 // terminal and per person.
 //
-// The model is in three files: count_model.cpp (the box), unlocked_reads.cpp
-// (semaphore values and STUCK lines) and truck_thresholds.cpp (the truck's
-// visit in progress, its tests and its silent passes). What a breach says
-// is worded in verdict_words.cpp.
+// The model is in three files: count_model.cpp (the box, and what every
+// line updates in it), unlocked_reads.cpp (semaphore values and STUCK lines)
+// and truck_thresholds.cpp (the checks of the truck's lines: its tests, its
+// silent passes, its obligations). What a breach says is worded in
+// verdict_words.cpp.
 #pragma once
 
 #include "breach.h"
@@ -48,6 +49,7 @@
 #include "trace_line.h"
 #include "truck_rules.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tracecheck {
@@ -182,8 +184,14 @@ class CountModel {
 
     // Counts at i with the truck's unreported moves left out (t = 0), before
     // clipping to 0..S.
-    Range raw(int i) const;
-    int busy(int i) const; // persons pending at i
+    Range raw(int i) const {
+        const TerminalTally &t = ledger_.at(i);
+        const Terminal &s = terminals_[i];
+        const long long base = ledger_.settled(i);
+        return {base + s.returns_done - t.getting, base + t.putting - s.takes_done};
+    }
+    // Persons pending at i.
+    int busy(int i) const { return ledger_.at(i).getting + ledger_.at(i).putting; }
     // What the truck's visit in progress can have moved at i by now.
     Range truck_now(int i) const;
     // The same for any moment since the truck's last line.
@@ -201,17 +209,13 @@ class CountModel {
                 const Range *truck_at_end = nullptr);
 
     bool normalize(int i, long long at, const TraceLine &cause, Breach *out);
+    void note_range(Terminal &s, Range r, long long moment, bool in_window) const;
+    void touch_epoch(int j);
+    void refresh_marks(int i);
     void oblige(int i, bool adds, long long least, long long at, const TraceLine &shown);
     bool snapshot(const TraceLine &line, Range truck, long long at, Breach *out);
     bool silent_passes(int from, int to, Breach *out);
     bool silent_pass(int j, Breach *out);
-    // Marks i in full_ and bare_ as its counts stand now.
-    void refresh_marks(int i);
-    void touch_epoch(int j);
-    // Records that the counts `r` were possible at `moment` (none if
-    // negative) and, if `in_window`, in the window since the truck's last
-    // line.
-    void note_range(Terminal &s, Range r, long long moment, bool in_window) const;
 
     // A breach of `rule` at terminal i, with what the trace knows there: the
     // count the reported moves leave, the persons whose moves may or may not
@@ -241,5 +245,52 @@ class CountModel {
     // marked terminals, found without visiting the others.
     TerminalMarks full_, bare_;
 };
+
+// Called for every line, so defined here, where every file of the model can
+// inline them.
+
+// Records that the counts `r` were possible at `moment` (none if negative)
+// and, if `in_window`, in the window since the truck's last line.
+inline void CountModel::note_range(Terminal &s, Range r, long long moment, bool in_window) const {
+    const long long slots = params_.slots;
+    const long long lo = std::max(0LL, r.lo), hi = std::min(slots, r.hi);
+    if (lo > hi)
+        return;
+    if (moment >= 0) {
+        if (hi >= slots - 1)
+            s.removal_readable = moment;
+        if (lo <= 1)
+            s.addition_readable = moment;
+        if (lo <= slots - 2)
+            s.no_removal_readable = moment;
+    }
+    if (in_window) {
+        const bool two = hi >= 2;
+        s.removal_missable = s.removal_missable || lo <= slots - 2;
+        s.addition_missable = s.addition_missable || two;
+        s.both_missable = s.both_missable || (s.removal_missable && two);
+    }
+}
+
+// Starts terminal j's window since the truck's last line, if this is the
+// first time it is touched in it.
+inline void CountModel::touch_epoch(int j) {
+    Terminal &s = terminals_[j];
+    if (s.epoch == epoch_)
+        return;
+    // The window since the truck's last line starts with the range that
+    // lasted until then.
+    s.epoch = epoch_;
+    s.removal_missable = s.addition_missable = s.both_missable = false;
+    note_range(s, raw(j), -1, true);
+}
+
+// Marks i in full_ and bare_ as its counts stand now.
+inline void CountModel::refresh_marks(int i) {
+    const Range r = raw(i);
+    const long long lo = std::max(0LL, r.lo), hi = std::min<long long>(params_.slots, r.hi);
+    full_.set(i, lo <= hi && lo >= params_.slots - 1);
+    bare_.set(i, lo <= hi && hi <= 1);
+}
 
 } // namespace tracecheck

@@ -119,12 +119,28 @@ void TraceChecker::add_hint(Breach &b) {
     b.fits_whole_trace = ended;
 }
 
+// Every line comes through here: inline, for the stream that calls it.
+inline bool TraceChecker::check_line() {
+    const TraceLine &line = *last_line_;
+    ++line_;
+    exact_before_line_ = search_.active();
+    if (hints_ && kept_.size() < kHintLines)
+        kept_.push_back(line);
+    Breach &bad = line_breach_;
+    const bool good =
+        truck_ended_ ? report_.accept(line, ledger_, truck_, &bad) : check_running(line, &bad);
+    if (good)
+        return true;
+    if (bad.rule == Rule::ReportCountMismatch && counting_)
+        model_.blame(bad, bad.terminal, line.bikes() > bad.expected);
+    return fail(line_, bad);
+}
+
 bool TraceChecker::feed(std::string_view text, bool newline) {
     if (!ok())
         return false;
-    std::optional<TraceLine> line;
-    if (newline && (line = parse_trace_line(text)))
-        return feed_line(*line);
+    if (newline && (last_line_ = parse_trace_line(text)))
+        return check_line();
     ++line_;
     exact_before_line_ = search_.active();
     last_line_.reset();
@@ -141,17 +157,8 @@ bool TraceChecker::feed(std::string_view text, bool newline) {
 bool TraceChecker::feed_line(const TraceLine &line) {
     if (!ok())
         return false;
-    ++line_;
-    exact_before_line_ = search_.active();
     last_line_ = line;
-    if (hints_ && kept_.size() < kHintLines)
-        kept_.push_back(line);
-    Breach bad;
-    const bool good =
-        truck_ended_ ? report_.accept(line, ledger_, truck_, &bad) : check_running(line, &bad);
-    if (!good && bad.rule == Rule::ReportCountMismatch && counting_)
-        model_.blame(bad, bad.terminal, line.bikes() > bad.expected);
-    return good || fail(line_, bad);
+    return check_line();
 }
 
 void TraceChecker::count(bool ok) {
@@ -188,9 +195,8 @@ bool TraceChecker::check_running(const TraceLine &line, Breach *out) {
     // the exact search follows the run, it decides whether the line fits
     // the counts; otherwise the count rules do.
     if (search_.active()) {
-        Breach exact;
-        if (!search_.feed(line, line_, &exact))
-            return broken(out, count_ok_ ? exact : count_breach_);
+        if (!search_.feed(line, line_, &exact_breach_))
+            return broken(out, count_ok_ ? exact_breach_ : count_breach_);
         if (!count_ok_) {
             overruled_at_ = line_;
             counting_ = false;
@@ -262,8 +268,7 @@ bool TraceChecker::check_truck(const TraceLine &line, Breach *out) {
     const int i = line.terminal();
     if (counting())
         count(model_.truck_visit(line, line_, why));
-    Breach stopped_breach;
-    const bool stopped = !counting() || model_.truck_stopped(line, line_, &stopped_breach);
+    const bool stopped = !counting() || model_.truck_stopped(line, line_, &stopped_breach_);
     // The truck prints a terminal line after its moves there, so they are
     // all in the ledger now; the line shows the counts under the lock.
     if (counting()) {
@@ -276,7 +281,7 @@ bool TraceChecker::check_truck(const TraceLine &line, Breach *out) {
     // Judged on the counts before the line, reported after its own counts:
     // a line whose figures are wrong is told so first.
     if (counting() && !stopped) {
-        count_breach_ = stopped_breach;
+        count_breach_ = stopped_breach_;
         count(false);
     }
     if (counting()) {

@@ -115,6 +115,8 @@ class TraceChecker {
     void add_hint(Breach &b);
     // Bytes of the records per terminal and per person.
     static unsigned long long rule_bytes(const Params &params);
+    // Checks last_line_, the next line.
+    bool check_line();
     bool check_running(const TraceLine &line, Breach *out);
     bool check_person(const TraceLine &line, Breach *out);
     bool check_truck(const TraceLine &line, Breach *out);
@@ -136,6 +138,10 @@ class TraceChecker {
     bool counting_;               // the count rules are on
     bool count_ok_ = true;        // they accept the line being checked
     Breach count_breach_;         // and if not, why
+    // Where the other checks of a line put what they find: the rules write
+    // a breach only when one is broken, so one of each serves every line
+    // (a Breach is too large to make for each).
+    Breach line_breach_, exact_breach_, stopped_breach_;
     long long overruled_at_ = 0;
     bool truck_ended_ = false;
     long long line_ = 0;

@@ -1,7 +1,8 @@
-// The truck's side of the count model: what its visit in progress can have
-// moved, the moments its threshold tests could have read a count that makes
-// it act, the terminals it passed without a line, the loop that stopped,
-// and the obligations its next line must meet.
+// The checks of the truck's lines in the count model: the tests that chose
+// a visit's branch, the terminals it passed without a line, the loop that
+// stopped, and the obligations its next line must meet. What its visit in
+// progress can have moved, and when its tests could have acted, every line
+// updates, in count_model.cpp.
 #include "count_model.h"
 
 #include <algorithm>
@@ -16,79 +17,6 @@ struct Clipped {
 };
 
 } // namespace
-
-CountModel::Range CountModel::truck_now(int i) const {
-    const long long load = truck_.load();
-    const long long may_remove = load <= 3 ? 4 - load : 0;
-    if (obligation_.active) {
-        const Obligation &o = obligation_.owed;
-        if (o.terminal != i)
-            return {0, 0};
-        return o.adds ? Range{o.least, load} : Range{-may_remove, -o.least};
-    }
-    TruckPending p = truck_.pending_at(i);
-    // The visit in progress moves nothing at i unless its test there read a
-    // count past the threshold of that move, at a moment since the truck's
-    // previous line and before its first move.
-    return {threshold_since_last_line(i, false) ? -p.may_remove : 0,
-            threshold_since_last_line(i, true) ? p.may_add : 0};
-}
-
-bool CountModel::threshold_since_last_line(int i, bool adds) const {
-    const Terminal &s = terminals_[i];
-    const Range r = raw(i);
-    const long long lo = std::max(0LL, r.lo), hi = std::min<long long>(params_.slots, r.hi);
-    const long long from = at_line(truck_previous_.number);
-    if (adds)
-        return s.addition_readable >= from || (lo <= hi && lo <= 1);
-    return s.removal_readable >= from || (lo <= hi && hi >= params_.slots - 1);
-}
-
-CountModel::Range CountModel::truck_since_last_line(int i) const {
-    Range t = truck_now(i);
-    // An obligation holds from the line that set it on; before that line
-    // the visit may have moved less, down to nothing.
-    return {std::min(t.lo, 0LL), std::max(t.hi, 0LL)};
-}
-
-void CountModel::note_range(Terminal &s, Range r, long long moment, bool in_window) const {
-    const long long slots = params_.slots;
-    const long long lo = std::max(0LL, r.lo), hi = std::min(slots, r.hi);
-    if (lo > hi)
-        return;
-    if (moment >= 0) {
-        if (hi >= slots - 1)
-            s.removal_readable = moment;
-        if (lo <= 1)
-            s.addition_readable = moment;
-        if (lo <= slots - 2)
-            s.no_removal_readable = moment;
-    }
-    if (in_window) {
-        const bool two = hi >= 2;
-        s.removal_missable = s.removal_missable || lo <= slots - 2;
-        s.addition_missable = s.addition_missable || two;
-        s.both_missable = s.both_missable || (s.removal_missable && two);
-    }
-}
-
-void CountModel::touch_epoch(int j) {
-    Terminal &s = terminals_[j];
-    if (s.epoch == epoch_)
-        return;
-    // The window since the truck's last line starts with the range that
-    // lasted until then.
-    s.epoch = epoch_;
-    s.removal_missable = s.addition_missable = s.both_missable = false;
-    note_range(s, raw(j), -1, true);
-}
-
-void CountModel::refresh_marks(int i) {
-    const Range r = raw(i);
-    const long long lo = std::max(0LL, r.lo), hi = std::min<long long>(params_.slots, r.hi);
-    full_.set(i, lo <= hi && lo >= params_.slots - 1);
-    bare_.set(i, lo <= hi && hi <= 1);
-}
 
 void CountModel::oblige(int i, bool adds, long long least, long long at, const TraceLine &shown) {
     if (obligation_.active && obligation_.owed.least >= least)
