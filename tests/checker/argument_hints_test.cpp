@@ -2,13 +2,13 @@
 // the arguments its lines fit so far: computed by checking the lines again
 // with the values they need, never guessed.
 #include "argument_hints.h"
+#include "text_file.h"
 #include "trace_fixture.h"
 #include "trace_generator.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,11 +20,7 @@ namespace {
 const Params kRun{5, 10, 3, 6};
 
 std::vector<std::string> real_run() {
-    std::ifstream in(BIKESHARE_CHECKER_TRACES "/run-5-10-3-6.txt");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return read_lines(BIKESHARE_CHECKER_TRACES "/run-5-10-3-6.txt");
 }
 
 bool same(const Params &a, const Params &b) {

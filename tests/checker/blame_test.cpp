@@ -2,12 +2,12 @@
 // with its person and what it did: a real run of 5 10 3 6, edited the ways a
 // student's program might print it, gets a verdict that names the edited
 // line, whichever line the fault shows at.
+#include "text_file.h"
 #include "trace_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,11 +18,7 @@ namespace {
 const Params kParams{5, 10, 3, 6};
 
 std::vector<std::string> real_run() {
-    std::ifstream in(BIKESHARE_CHECKER_TRACES "/run-5-10-3-6.txt");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return read_lines(BIKESHARE_CHECKER_TRACES "/run-5-10-3-6.txt");
 }
 
 struct StudentEdit {

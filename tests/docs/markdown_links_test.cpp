@@ -2,6 +2,8 @@
 // it names exists (a page, an image, a source), and the heading its #anchor
 // names is in that file, its anchor made the way GitHub makes it. Links
 // with a scheme (https:, mailto:) are left alone, and so is text in code.
+#include "text_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSource = BIKESHARE_SOURCE_DIR;
-
-std::string read_file(const fs::path &path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The tree's Markdown files, outside build directories (/build*/, which git
 // ignores) and hidden ones.

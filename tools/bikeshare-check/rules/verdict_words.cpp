@@ -811,21 +811,20 @@ void BreachWords::say_counts() {
         explain(false);
         return;
     case Rule::ObligationUnmet:
+    case Rule::ObligationLeftOver: {
+        // Unmet by the truck's next line, or left over at a (DEPOT) line or
+        // TRUCK end loop.
+        const bool next = b_.rule == Rule::ObligationUnmet;
         w_ << describe(l) << ", but ";
         owed();
-        w_ << "; this is the truck's next line, and it reports another visit: either this line "
-              "or ";
-        w_.line(b_.cited_for(Cause::Obligation)->number);
-        w_ << " is not what a run prints";
+        w_ << (next ? "; this is the truck's next line, and it reports another visit: either this "
+                      "line or "
+                    : "; the truck ends its visit there with a line before any other, and no "
+                      "truck line reported it: either ");
+        w_.line(b_.cited_for(Cause::Obligation)->number)
+            << (next ? " is not what a run prints" : " or a truck line is missing or wrong");
         return;
-    case Rule::ObligationLeftOver:
-        w_ << describe(l) << ", but ";
-        owed();
-        w_ << "; the truck ends its visit there with a line before any other, and no truck line "
-              "reported it: either ";
-        w_.line(b_.cited_for(Cause::Obligation)->number);
-        w_ << " or a truck line is missing or wrong";
-        return;
+    }
     case Rule::RemoveThreshold:
         w_ << describe(l) << ", but the truck removes (even 0 bikes) only after reading at least "
            << bikes(slots - 1) << " there, and since ";
