@@ -8,8 +8,6 @@
 #include "small_trace.h"
 #include "trace_generator.h"
 
-#include "text_file.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,6 +24,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 bool exists(const std::string &path) {
     struct stat st;
