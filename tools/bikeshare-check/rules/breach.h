@@ -124,7 +124,6 @@ enum class DecidedBy : unsigned char {
 
 // Why a verdict cites a line.
 enum class Cause : unsigned char {
-    Latest,         // the latest line that changed the terminal's counts
     PendingTake,    // a (GET) line whose take may be done or not
     PendingReturn,  // a (PUT) line whose return may be done or not
     TruckPrevious,  // the truck's previous line; its visit in progress came after it
@@ -136,14 +135,14 @@ enum class Cause : unsigned char {
     ThreadPrevious, // the thread's previous line
     Shown,          // the latest line that showed the terminal's count under its lock
     Moved,          // the latest move reported at the terminal since then
-    Replayed,       // the truck's previous line, which left its load and the depot as they are
+    Replayed,       // the truck's latest line that changed its load, or the depot's count
 };
 
 // One line a verdict rests on.
 struct CitedLine {
     long long number = 0;
     TraceLine line{}; // whose it is and what it did, as the trace has it
-    Cause cause = Cause::Latest;
+    Cause cause = Cause::Shown;
     // The faulty line contradicts this one: either of the two is wrong.
     bool blamed = false;
     // Only the truck's visit in progress explains this line: a take where
