@@ -134,20 +134,23 @@ class TraceChecker {
     StateSearch search_;
     Engines engines_;
     bool hints_;
-    std::vector<TraceLine> kept_; // the first kHintLines lines, when hints_
-    bool counting_;               // the count rules are on
-    bool count_ok_ = true;        // they accept the line being checked
-    Breach count_breach_;         // and if not, why
-    // Where the other checks of a line put what they find: the rules write
-    // a breach only when one is broken, so one of each serves every line
-    // (a Breach is too large to make for each).
-    Breach line_breach_, exact_breach_, stopped_breach_;
-    long long overruled_at_ = 0;
+    bool counting_;        // the count rules are on
+    bool count_ok_ = true; // they accept the line being checked
     bool truck_ended_ = false;
-    long long line_ = 0;
-    std::optional<TraceLine> last_line_;
     // Whether the exact search followed the run up to the line being fed.
     bool exact_before_line_ = false;
+    long long overruled_at_ = 0;
+    long long line_ = 0;
+    std::optional<TraceLine> last_line_;
+    std::vector<TraceLine> kept_; // the first kHintLines lines, when hints_
+
+    // Kept apart from the fields every line reads, being large and written
+    // only when a rule breaks. Why the count rules reject the line being
+    // checked, if they do; where the other checks of a line put what they
+    // find (one of each serves every line: a Breach is too large to make
+    // for each); and the verdict.
+    Breach count_breach_;
+    Breach line_breach_, exact_breach_, stopped_breach_;
     std::optional<Breach> breach_;
     std::string violation_;
 };
