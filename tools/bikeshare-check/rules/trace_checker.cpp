@@ -49,7 +49,8 @@ TraceChecker::TraceChecker(const Params &params, Engines engines, bool hints)
     : params_(params), ledger_(params.terminals, params.slots - 2), persons_(params),
       truck_(params), report_(params), model_(params, ledger_, truck_),
       search_(params, engines == Engines::CountOnly ? 0 : StateSearch::kMaxStates),
-      engines_(engines), hints_(hints), counting_(engines != Engines::ExactOnly) {
+      engines_(engines), hints_(hints), counting_(engines != Engines::ExactOnly),
+      scratch_(std::make_unique<Scratch>()) {
     if (hints_)
         kept_.reserve(kHintLines);
 }
@@ -79,7 +80,7 @@ bool TraceChecker::fail(long long line, Breach what) {
     if (hints_)
         add_hint(what);
     violation_ = verdict_text(what);
-    breach_ = std::move(what);
+    breach_ = std::make_unique<Breach>(std::move(what));
     return false;
 }
 
@@ -126,7 +127,7 @@ inline bool TraceChecker::check_line() {
     exact_before_line_ = search_.active();
     if (hints_ && kept_.size() < kHintLines)
         kept_.push_back(line);
-    Breach &bad = line_breach_;
+    Breach &bad = scratch_->line;
     const bool good =
         truck_ended_ ? report_.accept(line, ledger_, truck_, &bad) : check_running(line, &bad);
     if (good)
@@ -181,7 +182,7 @@ bool TraceChecker::check_running(const TraceLine &line, Breach *out) {
         if (!truck_.check_end(out))
             return false;
         if (counting())
-            count(model_.truck_elsewhere(line, line_, &count_breach_));
+            count(model_.truck_elsewhere(line, line_, &scratch_->count));
         truck_ended_ = recorded = true;
     } else if (is_person_line(line.kind)) {
         recorded = check_person(line, out);
@@ -195,22 +196,22 @@ bool TraceChecker::check_running(const TraceLine &line, Breach *out) {
     // the exact search follows the run, it decides whether the line fits
     // the counts; otherwise the count rules do.
     if (search_.active()) {
-        if (!search_.feed(line, line_, &exact_breach_))
-            return broken(out, count_ok_ ? exact_breach_ : count_breach_);
+        if (!search_.feed(line, line_, &scratch_->exact))
+            return broken(out, count_ok_ ? scratch_->exact : scratch_->count);
         if (!count_ok_) {
             overruled_at_ = line_;
             counting_ = false;
         }
         return true;
     }
-    return count_ok_ || broken(out, count_breach_);
+    return count_ok_ || broken(out, scratch_->count);
 }
 
 bool TraceChecker::check_person(const TraceLine &line, Breach *out) {
     if (!persons_.check(line, out))
         return false;
     const int p = line.person(), i = line.terminal();
-    Breach *why = &count_breach_;
+    Breach *why = &scratch_->count;
     switch (line.kind) {
     case LineKind::Get:
     case LineKind::Put:
@@ -256,7 +257,7 @@ bool TraceChecker::check_person(const TraceLine &line, Breach *out) {
 bool TraceChecker::check_truck(const TraceLine &line, Breach *out) {
     if (!truck_.check(line, out))
         return false;
-    Breach *why = &count_breach_;
+    Breach *why = &scratch_->count;
     if (line.kind != LineKind::TruckRemove && line.kind != LineKind::TruckAdd) {
         if (counting())
             count(model_.truck_elsewhere(line, line_, why));
@@ -268,7 +269,7 @@ bool TraceChecker::check_truck(const TraceLine &line, Breach *out) {
     const int i = line.terminal();
     if (counting())
         count(model_.truck_visit(line, line_, why));
-    const bool stopped = !counting() || model_.truck_stopped(line, line_, &stopped_breach_);
+    const bool stopped = !counting() || model_.truck_stopped(line, line_, &scratch_->stopped);
     // The truck prints a terminal line after its moves there, so they are
     // all in the ledger now; the line shows the counts under the lock.
     if (counting()) {
@@ -281,7 +282,7 @@ bool TraceChecker::check_truck(const TraceLine &line, Breach *out) {
     // Judged on the counts before the line, reported after its own counts:
     // a line whose figures are wrong is told so first.
     if (counting() && !stopped) {
-        count_breach_ = stopped_breach_;
+        scratch_->count = scratch_->stopped;
         count(false);
     }
     if (counting()) {

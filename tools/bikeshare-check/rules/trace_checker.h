@@ -36,6 +36,7 @@
 #include "trace_line.h"
 #include "truck_rules.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,8 +86,8 @@ class TraceChecker {
     bool finish();
 
     bool ok() const { return !breach_; }
-    // The rule the trace broke, and where; empty while the trace is valid.
-    const std::optional<Breach> &breach() const { return breach_; }
+    // The rule the trace broke, and where; null while the trace is valid.
+    const Breach *breach() const { return breach_.get(); }
     // The same in words, "line L: what went wrong" (verdict_words.h);
     // empty while the trace is valid.
     const std::string &violation() const { return violation_; }
@@ -144,14 +145,16 @@ class TraceChecker {
     std::optional<TraceLine> last_line_;
     std::vector<TraceLine> kept_; // the first kHintLines lines, when hints_
 
-    // Kept apart from the fields every line reads, being large and written
-    // only when a rule breaks. Why the count rules reject the line being
-    // checked, if they do; where the other checks of a line put what they
-    // find (one of each serves every line: a Breach is too large to make
-    // for each); and the verdict.
-    Breach count_breach_;
-    Breach line_breach_, exact_breach_, stopped_breach_;
-    std::optional<Breach> breach_;
+    // Where the checks of a line put the rule they find broken: the rules
+    // write a breach only then, so one of each serves every line (a Breach
+    // is too large to make for each). They live apart from the fields every
+    // line reads, which stay together in a small object.
+    struct Scratch {
+        Breach count; // why the count rules reject the line, if they do
+        Breach line, exact, stopped;
+    };
+    std::unique_ptr<Scratch> scratch_;
+    std::unique_ptr<Breach> breach_; // the verdict
     std::string violation_;
 };
 
