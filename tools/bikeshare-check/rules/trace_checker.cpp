@@ -65,7 +65,8 @@ unsigned long long TraceChecker::rule_bytes(const Params &params) {
 }
 
 unsigned long long TraceChecker::record_bytes(const Params &params) {
-    return rule_bytes(params) + StateSearch::bytes(params) + kHintLines * sizeof(TraceLine);
+    return rule_bytes(params) + StateSearch::bytes(params) + kHintLines * sizeof(TraceLine) +
+           sizeof(Scratch);
 }
 
 bool TraceChecker::fail(long long line, Breach what) {

@@ -70,8 +70,9 @@ class TraceChecker {
 
     // Bytes a checker of `params` allocates when it is made, all of it:
     // its records per terminal and per person, the exact search's states
-    // for a small network, and the lines kept for hints. A record kept per
-    // terminal or per person anywhere in the rules must be counted here.
+    // for a small network, the lines kept for hints and the block its
+    // breach records live in. A record kept per terminal or per person
+    // anywhere in the rules must be counted here.
     static unsigned long long record_bytes(const Params &params);
 
     // Checks the next line (its text without the newline). Returns false
