@@ -114,7 +114,7 @@ TEST(CheckerFit, CountsTheWholeRunTheSummaryIncluded) {
 std::string refusal_of(const Params &p, const std::optional<Limit> &physical,
                        const std::optional<Limit> &address_space) {
     std::string err;
-    const bool fits = checker_fits(p, physical, address_space, &err);
+    const bool fits = checker_fits(p, checker_run_bytes(p), physical, address_space, &err);
     EXPECT_EQ(fits, err.empty()) << err;
     return err;
 }

@@ -111,7 +111,9 @@ TEST(CommandLine, ViolationIsOneLineOnStandardOutputAndStatusOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "line 45: terminal 3 contains 3 bikes, expected 2 (2 at start, 3 taken, 3 "
-                     "returned, 3 removed and 3 added by the truck)\n");
+                     "returned, 3 removed and 3 added by the truck); either line 33 (the truck "
+                     "adds 2 bikes at terminal 3, leaving 2 there and 0 in the truck) or this "
+                     "line is wrong\n");
 }
 
 // A number that starts with "-" is a number, not an option: TRIPS -2 means
@@ -221,5 +223,48 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\\x9b31mred"},
                     GarbageCase{"HighestByte", "\xff", "\\xff"}),
     [](const testing::TestParamInfo<GarbageCase> &info) { return info.param.name; });
+
+// White space at the end of a line is named for what it is: a carriage
+// return for a trace saved with CRLF line endings, and spaces or tabs, with
+// whether the line without them is a trace line.
+struct EndingCase {
+    const char *name;
+    std::string line;
+    const char *verdict;
+};
+
+void PrintTo(const EndingCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class LineEnding : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(LineEnding, IsNamed) {
+    const EndingCase &c = GetParam();
+    RunResult r = check({"3", "3", "2", "4"}, c.line + "\n");
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string("line 1: not a trace line: ") + c.verdict + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineEnding,
+    testing::Values(
+        EndingCase{"CarriageReturn", "person 0 stops\r",
+                   "\"person 0 stops\\x0d\": it ends with a carriage return (\\x0d), as every "
+                   "line of a file saved with CRLF (Windows) line endings does; without it, it "
+                   "is a trace line"},
+        EndingCase{"Spaces", "person 0 stops  ",
+                   "\"person 0 stops  \": it ends with 2 spaces; without them, it is a trace "
+                   "line"},
+        EndingCase{"TabAndCarriageReturn", "person 0 stops\t\r",
+                   "\"person 0 stops\\x09\\x0d\": it ends with 1 tab and a carriage return "
+                   "(\\x0d), as every line of a file saved with CRLF (Windows) line endings "
+                   "does; without them, it is a trace line"},
+        // Named even where more than the ending is wrong.
+        EndingCase{"SpaceAfterAWrongLine", "person 0 stop ",
+                   "\"person 0 stop \": it ends with 1 space"},
+        EndingCase{"NoWhiteSpace", "person 0 stop", "\"person 0 stop\""}),
+    [](const testing::TestParamInfo<EndingCase> &info) { return info.param.name; });
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,53 @@ TEST(HtmlReport, InvalidTraceShowsTheLinesAroundItsFaultAndTheTracesLength) {
     // The line is about terminal 3: its row is outlined.
     EXPECT_EQ(count(page, "class=\"fault-row\""), 1u);
     EXPECT_EQ(count(page, "class=\"heat-row\""), 3u);
+}
+
+// The page's verdict is the checker's, word for word, and every line it
+// cites is marked as such, with its number as data.
+TEST(HtmlReport, VerdictReadsAsPrintedWithItsCitedLinesMarked) {
+    const Params params{2, 12, 1, 2};
+    const std::vector<std::string> lines = {
+        "(GET) person 0 starts from terminal 1 (0 spokz, 0 persons waiting, semslotsFree_val : 2)",
+        "person 0 leaves terminal 1 by bike",
+        "truck adds 1 bikes at terminal 2 (1 bikes, 0 persons waiting, 1 left in truck)"};
+    std::FILE *file = std::tmpfile();
+    const std::string text = joined(lines);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fflush(file);
+    std::rewind(file);
+    RunRecorder run(params);
+    RunObserver observer(run);
+    StreamVerdict verdict = check_stream(params, fileno(file), &observer);
+    std::fclose(file);
+    ASSERT_TRUE(verdict.checker.breach());
+    const std::string page = html_report(verdict.checker, run, observer.excerpt());
+    const std::size_t begin = page.find("<strong>invalid trace</strong> at line 3: ");
+    ASSERT_NE(begin, std::string::npos);
+    const std::size_t end = page.find("</p>", begin);
+    std::string shown = page.substr(begin, end - begin), plain;
+    // The text without its tags, its entities read back.
+    const std::pair<const char *, char> entities[] = {
+        {"&quot;", '"'}, {"&#39;", '\''}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        if (shown[k] == '<') {
+            k = shown.find('>', k);
+            continue;
+        }
+        bool entity = false;
+        for (const auto &[name, c] : entities)
+            if (shown.compare(k, std::strlen(name), name) == 0) {
+                plain += c;
+                k += std::strlen(name) - 1;
+                entity = true;
+                break;
+            }
+        if (!entity)
+            plain += shown[k];
+    }
+    EXPECT_EQ(plain, "invalid trace at line 3: " + verdict.checker.violation().substr(8));
+    EXPECT_EQ(count(shown, "<span class=\"cited-line\" data-line=\"2\">2</span>"), 2u) << shown;
+    EXPECT_EQ(count(shown, "class=\"cited-line\""), 2u) << shown;
 }
 
 // Where the fault falls decides which lines there are around it and what

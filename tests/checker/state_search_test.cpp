@@ -80,11 +80,11 @@ TEST(StateSearch, GivesUpWhenTheFrontierOutgrowsItsBound) {
     StateSearch roomy(params), cramped(params, 40);
     EXPECT_TRUE(roomy.active());
     EXPECT_FALSE(cramped.active());
-    std::string err;
+    Breach breach;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        ASSERT_TRUE(roomy.feed(lines[k], static_cast<long long>(k + 1), &err)) << err;
+        ASSERT_TRUE(roomy.feed(lines[k], static_cast<long long>(k + 1), &breach)) << k + 1;
         // A search that gave up accepts everything and holds nothing.
-        ASSERT_TRUE(cramped.feed(lines[k], static_cast<long long>(k + 1), &err)) << err;
+        ASSERT_TRUE(cramped.feed(lines[k], static_cast<long long>(k + 1), &breach)) << k + 1;
     }
     EXPECT_TRUE(roomy.active());
     EXPECT_LE(roomy.largest_frontier(), StateSearch::kMaxStates);

@@ -9,6 +9,8 @@
 #include "trace_checker.h"
 #include "trace_line.h"
 
+#include "text_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,13 +27,6 @@ using tracecheck::line_form;
 using tracecheck::LineKind;
 using tracecheck::Params;
 using tracecheck::TraceChecker;
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The manual page as a reader sees it, in plain text, on lines wide enough
 // that no form is broken across two.

@@ -19,6 +19,8 @@
 // `#ifdef BIKESHARE_CHAOS`: that build is for tests and is never installed.
 #include "run_program.h"
 
+#include "text_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,13 +39,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 const fs::path kSource = BIKESHARE_SOURCE_DIR;
-
-std::string read_file(const fs::path &path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string squeezed(const std::string &text) {
     std::string out;

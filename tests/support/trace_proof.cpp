@@ -3,7 +3,6 @@
 #include "trace_checker.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -33,9 +32,8 @@ std::string trace_violation(const tracecheck::Params &params, const std::string 
     if (checker.ok())
         return "";
 
-    // The verdict starts "line L:"; L may be one past the last line.
-    long long at = 0;
-    std::sscanf(checker.violation().c_str(), "line %lld:", &at);
+    // The line the verdict names may be one past the last line.
+    const long long at = checker.breach()->line;
     std::string out = checker.violation() + "\n";
     const long long last = std::min(at, static_cast<long long>(lines.size()));
     for (long long k = std::max(1LL, at - kContextLines); k <= last; ++k)

@@ -115,8 +115,9 @@ int check(int argc, char **argv) {
         return usage_error(error);
     // A run too large for this machine is refused before anything is
     // allocated: allocating it would fill memory before a byte is read.
-    if (!checker_fits(params, machine_limits::physical_memory(),
-                      machine_limits::address_space_left(), &error))
+    if (!checker_fits(params, tracecheck::checker_run_bytes(params),
+                      machine_limits::physical_memory(), machine_limits::address_space_left(),
+                      &error))
         return usage_error(error);
 
     // Before the trace is opened: an unwritable PATH costs no work, and

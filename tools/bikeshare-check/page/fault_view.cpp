@@ -1,6 +1,7 @@
 #include "fault_view.h"
 
 #include "html_text.h"
+#include "verdict_words.h"
 
 #include <algorithm>
 #include <cstring>
@@ -133,11 +134,17 @@ long long charts_domain(long long fault, long long last) {
     return std::max(fault, std::min(last, fault + margin));
 }
 
-std::string fault_view_html(long long fault, const std::string &rule, long long lines,
-                            const TraceExcerpt &excerpt, const LineAxis &axis) {
+std::string fault_view_html(const Breach &breach, long long lines, const TraceExcerpt &excerpt,
+                            const LineAxis &axis) {
+    const long long fault = breach.line;
+    std::string reason;
+    for (const VerdictPiece &piece : reason_pieces(breach))
+        reason += piece.line == 0 ? html_escape(piece.text)
+                                  : "<span class=\"cited-line\" data-line=\"" +
+                                        std::to_string(piece.line) + "\">" + piece.text + "</span>";
     std::string out = "<div class=\"verdict invalid\" id=\"verdict\"><p><strong>invalid "
                       "trace</strong> at line " +
-                      grouped(fault) + ": " + html_escape(rule) + "</p>";
+                      grouped(fault) + ": " + reason + "</p>";
     out += "<p>Line " + grouped(fault) +
            " is the first that no correct run could have printed. Here it is with the lines "
            "around it:</p>";

@@ -3,6 +3,7 @@
 // that shows where the fault and the charts lie within the whole trace.
 #pragma once
 
+#include "breach.h"
 #include "chart_frame.h"
 #include "trace_excerpt.h"
 
@@ -16,10 +17,11 @@ namespace tracecheck {
 // that comes sooner.
 long long charts_domain(long long fault, long long last);
 
-// The verdict box of an invalid trace whose first broken rule is `rule`
-// at line `fault`, of which the checker accepted `lines` lines before it
-// stopped, drawn on charts of `axis`.
-std::string fault_view_html(long long fault, const std::string &rule, long long lines,
-                            const TraceExcerpt &excerpt, const LineAxis &axis);
+// The verdict box of an invalid trace whose first broken rule is `breach`,
+// of which the checker accepted `lines` lines before it stopped, drawn on
+// charts of `axis`. The verdict reads as the checker prints it; each line
+// number it cites is marked <span class="cited-line" data-line="N">.
+std::string fault_view_html(const Breach &breach, long long lines, const TraceExcerpt &excerpt,
+                            const LineAxis &axis);
 
 } // namespace tracecheck

@@ -8,7 +8,6 @@
 #include "summary.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 namespace tracecheck {
@@ -45,34 +44,11 @@ table.excerpt tr.fault{background:#f6d3d3}
 table.excerpt tr.fault th{font-weight:700;color:#1b1b1b}
 )";
 
-// "line L: why" split into L and why.
-struct Violation {
-    long long line = 0;
-    std::string rule;
-};
-
-std::optional<Violation> parse_violation(const std::string &text) {
-    const std::string prefix = "line ";
-    if (text.rfind(prefix, 0) != 0)
-        return std::nullopt;
-    Violation v;
-    const char *begin = text.data() + prefix.size(), *end = text.data() + text.size();
-    auto [at, ec] = std::from_chars(begin, end, v.line);
-    if (ec != std::errc() || end - at < 2 || at[0] != ':')
-        return std::nullopt;
-    v.rule = std::string(at + 2, end);
-    return v;
-}
-
-// The heatmap row the faulty line is about, if it names a street terminal.
-int fault_row(const RunRecorder &run, const std::string &text) {
-    const std::optional<TraceLine> line = parse_trace_line(text);
-    if (!line || line->kind == LineKind::Stop || line->kind >= LineKind::DepotGet)
+// The heatmap row of the street terminal the verdict is about, if any.
+int fault_row(const RunRecorder &run, const Breach &breach) {
+    if (breach.terminal < 1 || breach.terminal > run.params().terminals)
         return -1;
-    const int terminal = line->v[1];
-    if (terminal < 1 || terminal > run.params().terminals)
-        return -1;
-    return run.row_of(terminal);
+    return run.row_of(breach.terminal);
 }
 
 std::string table_html(const std::vector<SummaryTables::Row> &rows, bool header, bool footer,
@@ -107,10 +83,7 @@ std::string fact(const char *name, const std::string &value) {
 } // namespace
 
 long long fault_line(const TraceChecker &checker) {
-    if (checker.ok())
-        return 0;
-    const std::optional<Violation> v = parse_violation(checker.violation());
-    return v ? v->line : checker.lines() + 1;
+    return checker.ok() ? 0 : checker.breach()->line;
 }
 
 namespace {
@@ -180,8 +153,6 @@ std::string truck_caption(const TraceChecker &checker, const RunRecorder &run) {
 std::string html_report(const TraceChecker &checker, RunRecorder &run,
                         const TraceExcerpt &excerpt) {
     const Params &p = checker.params();
-    const std::optional<Violation> violation =
-        checker.ok() ? std::nullopt : parse_violation(checker.violation());
     const long long fault = fault_line(checker);
     // The lines the checker accepted, which the charts draw; an invalid
     // trace's charts run on a little past its fault.
@@ -193,13 +164,8 @@ std::string html_report(const TraceChecker &checker, RunRecorder &run,
     const LineAxis axis(domain, run.load().scale().width(), checked);
 
     std::optional<FaultMark> mark;
-    if (!checker.ok()) {
-        std::string fault_text;
-        for (const ExcerptLine &line : excerpt.lines)
-            if (line.number == fault)
-                fault_text = line.text;
-        mark = FaultMark{fault, fault_row(run, fault_text)};
-    }
+    if (!checker.ok())
+        mark = FaultMark{fault, fault_row(run, *checker.breach())};
     const FaultMark *fault_mark = mark ? &*mark : nullptr;
 
     const std::string args = std::to_string(p.terminals) + " " + std::to_string(p.persons) + " " +
@@ -233,8 +199,7 @@ std::string html_report(const TraceChecker &checker, RunRecorder &run,
             "<p class=\"verdict valid\" id=\"verdict\">valid trace: " + grouped(checker.lines()) +
             " lines that a correct run could have printed.</p>";
     else
-        out += fault_view_html(fault, violation ? violation->rule : checker.violation(),
-                               checker.lines(), excerpt, axis);
+        out += fault_view_html(*checker.breach(), checker.lines(), excerpt, axis);
     out += "<p class=\"how\">Every chart below has the same horizontal axis: the lines of the "
            "trace, from line 1 to line " +
            grouped(domain) +

@@ -24,7 +24,7 @@
 
 namespace tracecheck {
 
-// The line a violation names ("line L: ..."), 0 for a valid trace.
+// The line the checker's verdict names, 0 for a valid trace.
 long long fault_line(const TraceChecker &checker);
 
 // The page for `checker`, which has read the whole trace (or stopped at its

@@ -30,10 +30,18 @@
 // explain. The model remembers, per terminal, the last moment at which each
 // of the truck's thresholds was possible, which thresholds a silent truck
 // visit could have missed since the truck's last line, and the range of
-// counts over recent lines. All state is per terminal and per person; no
-// line is kept.
+// counts over recent lines. All state is per terminal and per person; of
+// the lines only those a verdict would cite are kept, one or two per
+// terminal and per person.
+//
+// The model is in three files: count_model.cpp (the box, and what every
+// line updates in it), unlocked_reads.cpp (semaphore values and STUCK lines)
+// and truck_thresholds.cpp (the checks of the truck's lines: its tests, its
+// silent passes, its obligations). What a breach says is worded in
+// verdict_words.cpp.
 #pragma once
 
+#include "breach.h"
 #include "check_params.h"
 #include "suffix_extremes.h"
 #include "terminal_ledger.h"
@@ -41,14 +49,13 @@
 #include "trace_line.h"
 #include "truck_rules.h"
 
-#include <string>
+#include <algorithm>
 #include <vector>
 
 namespace tracecheck {
 
 // Every check below returns true when the trace can still come from a
-// correct run; otherwise it sets *err to the rule broken (one line, no
-// newline) and returns false.
+// correct run; otherwise it sets *out to the rule broken and returns false.
 
 class CountModel {
   public:
@@ -65,61 +72,83 @@ class CountModel {
     // made by the line numbered `line`: before_change first, then the
     // change, then after_change.
     void before_change(int i, long long line);
-    bool after_change(int i, long long line, const TraceLine &cause, std::string *err);
+    bool after_change(int i, long long line, const TraceLine &cause, Breach *out);
 
     // A (GET) or (PUT) line, before anything about it is recorded (before
     // before_change, which starts a new stretch of counts): its semaphore
     // value, read at some moment since the person's previous line.
-    bool semaphore_read(const TraceLine &line, long long at, std::string *err);
+    bool semaphore_read(const TraceLine &line, long long at, Breach *out);
     // The same line after before_change: its counts, printed under the lock.
-    bool person_snapshot(const TraceLine &line, long long at, std::string *err);
+    bool person_snapshot(const TraceLine &line, long long at, Breach *out);
     // After the (GET) or (PUT) line is recorded: the person waits at i now.
     void announced(const TraceLine &line, long long at);
     // A STUCK line: its unlocked reads since the person's (GET)/(PUT) line,
     // and that no line counted the person waiting before it.
-    bool stuck(const TraceLine &line, long long at, std::string *err);
+    bool stuck(const TraceLine &line, long long at, Breach *out);
     // A "leaves" line, before it is recorded: the person's move is done.
     // Breaks no rule of its own.
     void person_leaves(const TraceLine &line, long long at);
     // After any person line: the person's next unlocked read starts here.
-    void person_line_done(int person, long long at) { people_[person].window_start = at; }
+    void person_line_done(int person, long long at) { people_[person].previous_at = at; }
 
     // A truck terminal line, before it is recorded: it reports the visit in
     // progress, whose tests had to choose its branch, and every terminal it
     // passed since its previous line had to let both tests miss.
-    bool truck_visit(const TraceLine &line, long long at, std::string *err);
+    bool truck_visit(const TraceLine &line, long long at, Breach *out);
     // The same line, before it is recorded: its loop stopped, so its last
     // check failed, and with the line's count and load still past the
     // threshold only a person at that terminal can have made it fail.
-    bool truck_stopped(const TraceLine &line, long long at, std::string *err);
+    bool truck_stopped(const TraceLine &line, long long at, Breach *out);
     // The same line, after before_change and before it is recorded: the
     // counts kept for the moments since the truck's previous line may have
     // had any part of its moves done.
     void visit_reported(int i, bool adds, int moved);
     // The same line once recorded: its counts, printed under the lock.
-    bool truck_snapshot(const TraceLine &line, long long at, std::string *err);
+    bool truck_snapshot(const TraceLine &line, long long at, Breach *out);
     // A (DEPOT) line or TRUCK end loop: no visit can be left unreported, and
     // the terminals passed since the previous truck line had to be silent.
-    bool truck_elsewhere(const TraceLine &line, long long at, std::string *err);
+    bool truck_elsewhere(const TraceLine &line, long long at, Breach *out);
     // After every truck line: a new window for the truck's tests begins.
-    void truck_line_done(long long at);
+    void truck_line_done(long long at, const TraceLine &line);
+
+    // Blames, in `b`, the line at terminal i that a line claiming more
+    // bikes there than a run could have (`claims_more`), or fewer,
+    // contradicts: the latest move there, if it came after the latest line
+    // that showed its count and went the other way, or else that line.
+    // Nothing when no line has touched the terminal: then only the start
+    // contradicts.
+    void blame(Breach &b, int i, bool claims_more) const;
 
   private:
     struct Range {
         long long lo, hi;
     };
+    // A line as the trace has it, kept for a verdict that would cite it.
+    struct Seen {
+        long long number = 0; // 0 for none
+        TraceLine line{};
+        CitedLine as(Cause cause) const { return {number, line, cause}; }
+    };
+    // Moments: 2L is the moment line L is printed, 2L - 1 any moment between
+    // line L - 1 and line L.
+    static long long at_line(long long line) { return 2 * line; }
+    static long long before_line(long long line) { return 2 * line - 1; }
     struct Terminal {
-        int fu = 0, fg = 0; // returns and takes forced done among those pending
+        // Of the persons pending there, how many returns and takes the
+        // counts shown make done already.
+        int returns_done = 0, takes_done = 0;
 
-        // Last moment (2 * line, or 2 * line - 1 for "just before it") at
-        // which the truck's tests could read at least S-1, at most 1, at
-        // most S-2 bikes.
-        long long high_seen = -1, le1_seen = -1, le_s2_seen = -1;
+        // The last moment (2 * line, or 2 * line - 1 for "just before it")
+        // at which the truck's tests could read a count that makes it
+        // remove (S-1 or more), add (1 or less), or not remove (S-2 or less).
+        long long removal_readable = -1, addition_readable = -1, no_removal_readable = -1;
 
         // Since the truck's last line (epoch): could the count be S-2 or
-        // less, 2 or more, and 2 or more at or after a moment of S-2 or less.
+        // less (its removal test misses), 2 or more (its addition test
+        // misses), and 2 or more at or after a moment of S-2 or less (both
+        // miss, in the order the truck tests them).
         long long epoch = -1;
-        bool low = false, two = false, two_after_low = false;
+        bool removal_missable = false, addition_missable = false, both_missable = false;
 
         // The counts and the persons pending over the stretches between
         // changes, each kept by the line that ended it: lowest counts
@@ -129,33 +158,40 @@ class CountModel {
 
         // Lines showing as many persons waiting as could be; each one counts
         // every person there whose move is not done.
-        long long saturated = 0, last_saturated = 0;
+        long long saturated = 0;
+        Seen last_saturated;
 
-        // The latest line that changed the terminal's counts, for messages.
-        long long changed_at = 0;
+        // For verdicts: the latest line that showed the terminal's count
+        // under its lock, and the latest move reported there; the later of
+        // the two is the latest line that changed its counts.
+        Seen shown, moved;
     };
     struct Person {
-        long long window_start = 0; // its previous line
-        long long announced_at = 0; // its (GET)/(PUT) line
+        // Its previous line (0 before its first), a "leaves" line at the
+        // terminal of `announced` whenever there is one.
+        long long previous_at = 0;
+        Seen announced; // its latest (GET)/(PUT) line
         long long saturated_mark = 0;
-        int waits_at = 0;   // the terminal it takes or returns a bike at, 0 if none; for messages
-        bool takes = false; // at waits_at: a take, else a return
+        bool pending = false; // between `announced` and leaving
     };
-    // The truck's visit in progress must have moved at least `min` bikes at
-    // `terminal` (added if `adds`), as line `since` showed.
-    struct Obligation {
+    // The truck's visit in progress must have moved at least `owed.least`
+    // bikes at `owed.terminal`, as line `since` showed.
+    struct StandingObligation {
         bool active = false;
-        int terminal = 0;
-        bool adds = false;
-        int min = 0;
-        long long since = 0;
-        TraceLine shown{}; // line `since`, quoted in verdicts
+        Obligation owed;
+        Seen since;
     };
 
     // Counts at i with the truck's unreported moves left out (t = 0), before
     // clipping to 0..S.
-    Range raw(int i) const;
-    int busy(int i) const; // persons pending at i
+    Range raw(int i) const {
+        const TerminalTally &t = ledger_.at(i);
+        const Terminal &s = terminals_[i];
+        const long long base = ledger_.settled(i);
+        return {base + s.returns_done - t.getting, base + t.putting - s.takes_done};
+    }
+    // Persons pending at i.
+    int busy(int i) const { return ledger_.at(i).getting + ledger_.at(i).putting; }
     // What the truck's visit in progress can have moved at i by now.
     Range truck_now(int i) const;
     // The same for any moment since the truck's last line.
@@ -165,49 +201,41 @@ class CountModel {
     bool threshold_since_last_line(int i, bool adds) const;
     // The range of true counts at i over the moments since line `from`,
     // and the most persons pending there meanwhile (a range that holds
-    // them, exactly them while few changes at i came since). `own` shifts the counts for a
-    // pending move known not to be done in the whole window.
-    // `truck_at_end`, when given, bounds the truck's unreported moves at the
-    // line ending the window; they only grow within a visit.
+    // them, exactly them while few changes at i came since). `own` shifts
+    // the counts for a pending move known not to be done in the whole
+    // window. `truck_at_end`, when given, bounds the truck's unreported
+    // moves at the line ending the window; they only grow within a visit.
     void window(int i, long long from, Range &counts, int &most_busy, Range own = {0, 0},
                 const Range *truck_at_end = nullptr);
 
-    bool normalize(int i, long long at, const TraceLine &cause, std::string *err);
-    void oblige(int i, bool adds, long long min, long long at, const TraceLine &shown);
-    bool snapshot(const TraceLine &line, Range t, long long at, std::string *err);
-    bool silent_passes(int from, int to, const TraceLine &cause, std::string *err);
-    bool silent_pass(int j, const TraceLine &cause, std::string *err);
-    // Marks i in full_ and bare_ as its counts stand now.
-    void refresh_marks(int i);
-    void touch_epoch(int j);
-    // Records that the counts `r` were possible at `moment` (none if
-    // negative) and, if `in_window`, in the window since the truck's last
-    // line.
+    bool normalize(int i, long long at, const TraceLine &cause, Breach *out);
     void note_range(Terminal &s, Range r, long long moment, bool in_window) const;
-    // What the trace knows at i, for messages, in the trace's terms: the
-    // count the reported moves leave, the persons whose moves may or may
-    // not be done (with their lines), and, if `with_truck`, what the
-    // truck's visit in progress may have moved there.
-    // `moves` names the moves the count comes from.
-    std::string explain(int i, bool with_truck = true,
-                        const char *moves = "the moves reported so far") const;
-    // "persons 1 and 3 (lines 20 and 24)": those between their (GET) line
-    // (`takes`) or (PUT) line and leaving terminal i; empty if none.
-    std::string pending(int i, bool takes) const;
-    std::string truck_words(int i) const;
-    // "its previous line (line 12)", or "the start" before the truck's first.
-    std::string truck_previous() const;
-    // What the standing obligation asks of the truck's next line, and the
-    // line that set it, quoted.
-    std::string owed() const;
+    void touch_epoch(int j);
+    void refresh_marks(int i);
+    void oblige(int i, bool adds, long long least, long long at, const TraceLine &shown);
+    bool snapshot(const TraceLine &line, Range truck, long long at, Breach *out);
+    bool silent_passes(int from, int to, Breach *out);
+    bool silent_pass(int j, Breach *out);
+
+    // A breach of `rule` at terminal i, with what the trace knows there: the
+    // count the reported moves leave, the persons whose moves may or may not
+    // be done (with their lines), and, if `with_truck`, what the truck's
+    // visit in progress may have moved there, or the line that binds it to
+    // another terminal, which the faulty line then contradicts too.
+    Breach breach(Rule rule, int i, bool with_truck) const;
+    // The truck's previous line joins the lines cited, if there is one.
+    void cite_truck_previous(Breach &b) const;
 
     Params params_;
     const TerminalLedger &ledger_;
     const TruckRules &truck_;
     std::vector<Terminal> terminals_; // index 0 unused
     std::vector<Person> people_;
-    Obligation obligation_;
-    long long last_truck_line_ = 0;
+    StandingObligation obligation_;
+    // The line that set the latest obligation, met or not: a verdict that
+    // blames it says that only the truck's visit in progress explained it.
+    long long obliged_at_ = 0;
+    CitedLine truck_previous_{0, {}, Cause::TruckPrevious}; // number 0 before its first
     long long epoch_ = 0;
     // Terminals whose every count possible now is S-1 or more (full_), or 1
     // or less (bare_). A terminal no line has touched since the truck's
@@ -217,5 +245,52 @@ class CountModel {
     // marked terminals, found without visiting the others.
     TerminalMarks full_, bare_;
 };
+
+// Called for every line, so defined here, where every file of the model can
+// inline them.
+
+// Records that the counts `r` were possible at `moment` (none if negative)
+// and, if `in_window`, in the window since the truck's last line.
+inline void CountModel::note_range(Terminal &s, Range r, long long moment, bool in_window) const {
+    const long long slots = params_.slots;
+    const long long lo = std::max(0LL, r.lo), hi = std::min(slots, r.hi);
+    if (lo > hi)
+        return;
+    if (moment >= 0) {
+        if (hi >= slots - 1)
+            s.removal_readable = moment;
+        if (lo <= 1)
+            s.addition_readable = moment;
+        if (lo <= slots - 2)
+            s.no_removal_readable = moment;
+    }
+    if (in_window) {
+        const bool two = hi >= 2;
+        s.removal_missable = s.removal_missable || lo <= slots - 2;
+        s.addition_missable = s.addition_missable || two;
+        s.both_missable = s.both_missable || (s.removal_missable && two);
+    }
+}
+
+// Starts terminal j's window since the truck's last line, if this is the
+// first time it is touched in it.
+inline void CountModel::touch_epoch(int j) {
+    Terminal &s = terminals_[j];
+    if (s.epoch == epoch_)
+        return;
+    // The window since the truck's last line starts with the range that
+    // lasted until then.
+    s.epoch = epoch_;
+    s.removal_missable = s.addition_missable = s.both_missable = false;
+    note_range(s, raw(j), -1, true);
+}
+
+// Marks i in full_ and bare_ as its counts stand now.
+inline void CountModel::refresh_marks(int i) {
+    const Range r = raw(i);
+    const long long lo = std::max(0LL, r.lo), hi = std::min<long long>(params_.slots, r.hi);
+    full_.set(i, lo <= hi && lo >= params_.slots - 1);
+    bare_.set(i, lo <= hi && hi <= 1);
+}
 
 } // namespace tracecheck

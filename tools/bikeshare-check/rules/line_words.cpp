@@ -40,14 +40,6 @@ std::string one_of(std::vector<long long> values) {
     return joined(parts, " or ");
 }
 
-std::string lines_named(std::vector<long long> lines) {
-    sort_unique(lines);
-    std::vector<std::string> parts;
-    for (long long v : lines)
-        parts.push_back(std::to_string(v));
-    return (lines.size() == 1 ? "line " : "lines ") + joined(parts, " and ");
-}
-
 std::string count_range(long long lo, long long hi, const char *one, const char *many) {
     if (lo > hi)
         return "no count at all";

@@ -1,5 +1,5 @@
 // The words verdicts are made of: counts with their unit, sets of possible
-// values, lists of line numbers, a trace line quoted. Verdicts speak in the
+// values, a trace line quoted. Verdicts speak in the
 // trace's own terms (bikes, slots, persons, the truck), never in the
 // checker's bookkeeping.
 #pragma once
@@ -21,9 +21,6 @@ inline std::string bikes(long long n) {
 // "any number from 2 to 9" for a long run of consecutive values. `values`
 // need not be sorted and may repeat.
 std::string one_of(std::vector<long long> values);
-
-// "line 4", "lines 3 and 4", "lines 3, 4 and 9"; sorted, without repeats.
-std::string lines_named(std::vector<long long> lines);
 
 // "only 2 bikes", "from 0 to 3 bikes", "no count at all" (lo > hi): what a
 // run could show, in words.

@@ -1,10 +1,9 @@
-// Building the text of messages: a rule violation from its parts, and a byte
-// that cannot be printed as it is.
+// Building the text of messages from their parts, and a byte that cannot be
+// printed as it is.
 #pragma once
 
 #include <sstream>
 #include <string>
-#include <utility>
 
 namespace tracecheck {
 
@@ -12,13 +11,6 @@ template <class... Parts> std::string message(const Parts &...parts) {
     std::ostringstream out;
     (out << ... << parts);
     return out.str();
-}
-
-// A broken rule's return: sets *err to `what` and returns false, so that a
-// rule reads `return broken(err, message(...));`.
-inline bool broken(std::string *err, std::string what) {
-    *err = std::move(what);
-    return false;
 }
 
 // Appends byte `c` as \xNN: how messages and the report page show a

@@ -9,6 +9,7 @@
 // line's counts in between, against the state before the line.
 #pragma once
 
+#include "breach.h"
 #include "check_params.h"
 #include "terminal_ledger.h"
 #include "trace_line.h"
@@ -22,22 +23,22 @@ class PersonRules {
   public:
     explicit PersonRules(const Params &params);
 
-    // Whether the person line may come next; if not, sets *err to the rule
+    // Whether the person line may come next; if not, sets *out to the rule
     // it breaks and returns false.
-    bool check(const TraceLine &line, std::string *err) const;
+    bool check(const TraceLine &line, Breach *out) const;
     // Records a person line that check() accepted.
     void commit(const TraceLine &line, TerminalLedger &ledger);
 
     // The lowest-numbered person that has not printed its stop line, or -1.
     int first_unstopped() const;
-    // "has made 1 of 2 trips and is riding from terminal 3", for messages.
-    std::string progress(int person) const;
+    // Where the person is in its trips.
+    PersonProgress progress(int person) const;
     long long trips_made() const { return trips_made_; }
     // Bytes of the record kept for each person.
     static std::size_t bytes_per_person() { return sizeof(State); }
 
   private:
-    enum class Phase : unsigned char { Standing, Getting, Riding, Putting, Stopped };
+    using Phase = PersonPhase;
     struct State {
         Phase phase = Phase::Standing;
         bool stuck = false; // a STUCK line seen in the current wait
@@ -45,8 +46,7 @@ class PersonRules {
         int trips = 0;      // trips completed
     };
 
-    std::string expected_next(int person) const;
-    bool check_counts(const TraceLine &line, std::string *err) const;
+    bool check_counts(const TraceLine &line, Breach *out) const;
 
     Params params_;
     std::vector<State> people_;

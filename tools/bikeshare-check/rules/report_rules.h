@@ -5,12 +5,11 @@
 // truck's replay.
 #pragma once
 
+#include "breach.h"
 #include "check_params.h"
 #include "terminal_ledger.h"
 #include "trace_line.h"
 #include "truck_rules.h"
-
-#include <string>
 
 namespace tracecheck {
 
@@ -19,17 +18,19 @@ class ReportRules {
     explicit ReportRules(const Params &params);
 
     // Checks the next line after "TRUCK end loop" and records it. Returns
-    // false, with *err set to the rule broken, when it may not come there.
+    // false, with *out set to the rule broken, when it may not come there.
     bool accept(const TraceLine &line, const TerminalLedger &ledger, const TruckRules &truck,
-                std::string *err);
+                Breach *out);
     bool complete() const { return state_ == State::Done; }
-    // The line the report still needs next, for a trace that ends early.
-    std::string next_expected() const;
+    // The line the report still needs next.
+    ReportNext next() const;
 
   private:
     enum class State { Banner, Terminals, Done };
 
-    bool check_total(const TraceLine &line, const TruckRules &truck, std::string *err) const;
+    bool check_total(const TraceLine &line, const TruckRules &truck, Breach *out) const;
+    // A breach of `rule` that says what the report needs next.
+    bool fails(Rule rule, Breach *out, long long expected = 0) const;
 
     Params params_;
     State state_ = State::Banner;

@@ -1,8 +1,5 @@
 #include "state_search.h"
 
-#include "line_words.h"
-#include "message.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -16,7 +13,7 @@ std::size_t StateSearch::bytes(const Params &params, std::size_t max_states) {
     const std::size_t threads = static_cast<std::size_t>(params.persons) + 1;
     // Two frontiers, the model's trips per person, the lines remembered.
     return 2 * StateSet::bytes(words, max_states) + threads * sizeof(int) +
-           terminals * sizeof(std::array<long long, kRecent>) + threads * sizeof(long long);
+           terminals * sizeof(std::array<CitedLine, kRecent>) + threads * sizeof(CitedLine);
 }
 
 StateSearch::StateSearch(const Params &params, std::size_t max_states)
@@ -26,7 +23,7 @@ StateSearch::StateSearch(const Params &params, std::size_t max_states)
     if (!active_)
         return;
     recent_.assign(static_cast<std::size_t>(params.terminals) + 1, {});
-    thread_line_.assign(static_cast<std::size_t>(params.persons) + 1, 0);
+    thread_line_.assign(static_cast<std::size_t>(params.persons) + 1, CitedLine{});
     std::vector<ProgramModel::Word> start(static_cast<std::size_t>(model_.words()));
     model_.initial(start.data());
     next_.insert(start.data());
@@ -52,7 +49,7 @@ bool StateSearch::close_next() {
     return true;
 }
 
-bool StateSearch::feed(const TraceLine &line, long long at, std::string *err) {
+bool StateSearch::feed(const TraceLine &line, long long at, Breach *out) {
     if (!active_)
         return true;
     next_.clear();
@@ -60,8 +57,11 @@ bool StateSearch::feed(const TraceLine &line, long long at, std::string *err) {
     for (std::size_t k = 0; k < current_.size(); ++k)
         if (model_.print(current_.at(k), line, after.data()))
             next_.insert(after.data());
-    if (next_.size() == 0)
-        return broken(err, explain(line) + context(line));
+    if (next_.size() == 0) {
+        Breach b = explain(line);
+        context(line, b);
+        return broken(out, b);
+    }
     model_.commit(line);
     remember(line, at);
     if (!close_next()) {
@@ -85,36 +85,18 @@ bool about_terminal(const TraceLine &line) {
            line.kind != LineKind::DepotGet && line.kind != LineKind::DepotDeposit;
 }
 
-// A number a line shows, and how to say it.
-struct Figure {
-    int index;        // in TraceLine::v
-    const char *one;  // unit for 1
-    const char *many; // unit for other counts
-};
-
-std::vector<Figure> figures_of(LineKind kind) {
+// The indexes in TraceLine::v of the figures a line shows.
+std::vector<int> figures_of(LineKind kind) {
     switch (kind) {
     case LineKind::Get:
-        return {{2, "bike parked", "bikes parked"},
-                {3, "person waiting", "persons waiting"},
-                {4, "free slot (semslotsFree_val)", "free slots (semslotsFree_val)"}};
     case LineKind::Put:
-        return {{2, "bike parked", "bikes parked"},
-                {3, "person waiting", "persons waiting"},
-                {4, "unclaimed bike (semBikeFree_val)", "unclaimed bikes (semBikeFree_val)"}};
+        return {2, 3, 4};
     case LineKind::StuckEmpty:
     case LineKind::StuckFull:
-        return {{2, "bike parked", "bikes parked"}};
+        return {2};
     case LineKind::TruckRemove:
-        return {{0, "bike removed", "bikes removed"},
-                {2, "bike parked", "bikes parked"},
-                {3, "person waiting", "persons waiting"},
-                {4, "bike left in the truck", "bikes left in the truck"}};
     case LineKind::TruckAdd:
-        return {{0, "bike added", "bikes added"},
-                {2, "bike parked", "bikes parked"},
-                {3, "person waiting", "persons waiting"},
-                {4, "bike left in the truck", "bikes left in the truck"}};
+        return {0, 2, 3, 4};
     default:
         return {};
     }
@@ -126,7 +108,7 @@ bool same_place(const TraceLine &a, const TraceLine &b) {
 
 } // namespace
 
-std::string StateSearch::explain(const TraceLine &line) const {
+Breach StateSearch::explain(const TraceLine &line) const {
     const int thread = thread_of(line, model_.persons());
     // Every line the thread could print next, and what it could be doing.
     std::vector<TraceLine> could;
@@ -148,67 +130,56 @@ std::string StateSearch::explain(const TraceLine &line) const {
         if (same_place(c, line))
             here.push_back(c);
 
-    const std::string who =
-        thread < model_.persons() ? "person " + std::to_string(thread) : std::string("the truck");
     if (!here.empty()) {
         // The line could come here, with other figures. One figure off is
         // said as such; otherwise the lines a run could print are quoted.
-        std::vector<std::string> off;
-        for (const Figure &f : figures_of(line.kind)) {
+        std::vector<Breach> off;
+        for (int f : figures_of(line.kind)) {
             std::vector<long long> values;
             for (const TraceLine &c : here)
-                values.push_back(c.v[f.index]);
-            if (std::find(values.begin(), values.end(), line.v[f.index]) != values.end())
+                values.push_back(c.v[f]);
+            if (std::find(values.begin(), values.end(), line.v[f]) != values.end())
                 continue;
             std::sort(values.begin(), values.end());
             values.erase(std::unique(values.begin(), values.end()), values.end());
-            off.push_back(message(
-                subject(line), " shows ", count_of(line.v[f.index], f.one, f.many),
-                ", but a run could show only ",
-                values.size() == 1 ? count_of(values[0], f.one, f.many) : one_of(values), " here"));
+            Breach b(Rule::ExactFigure);
+            b.figure = f;
+            b.values = values;
+            off.push_back(b);
         }
         if (off.size() == 1)
             return off[0];
-        return message("no run prints ", quoted(line), " here; it could print instead ",
-                       quoted_choices(here));
+        Breach b(Rule::ExactOtherLine);
+        b.could = here;
+        return b;
     }
-    if (!could.empty())
-        return message("no run prints ", quoted(line), " here: ", who,
-                       "'s next line could only be ", quoted_choices(could));
-    std::string out = message("no run prints ", quoted(line), " here: ", who,
-                              " could print no line at this point, since it ");
-    for (std::size_t k = 0; k < doing.size(); ++k)
-        out += (k == 0 ? "" : k + 1 == doing.size() ? " or " : ", ") + doing[k];
-    return out;
+    if (!could.empty()) {
+        Breach b(Rule::ExactNextLine);
+        b.could = could;
+        return b;
+    }
+    Breach b(Rule::ExactNoLineNext);
+    b.doing = doing;
+    return b;
 }
 
-std::string StateSearch::context(const TraceLine &line) const {
-    std::vector<long long> lines;
+void StateSearch::context(const TraceLine &line, Breach &b) const {
     if (about_terminal(line))
-        for (long long n : recent_[line.terminal()])
-            if (n > 0)
-                lines.push_back(n);
-    const int thread = thread_of(line, model_.persons());
-    if (lines.empty() && thread_line_[thread] == 0)
-        return "";
-    std::string out;
-    if (!lines.empty())
-        out = message("; the latest ", lines.size() == 1 ? "line" : "lines", " about terminal ",
-                      line.terminal(), lines.size() == 1 ? " is " : " are ", lines_named(lines));
-    if (thread_line_[thread] > 0)
-        out += message(out.empty() ? "; " : ", and ",
-                       thread < model_.persons() ? "the person's" : "the truck's",
-                       " previous line is line ", thread_line_[thread]);
-    return out;
+        for (const CitedLine &c : recent_[line.terminal()])
+            if (c.number > 0)
+                b.cited.push_back({c.number, c.line, Cause::Recent});
+    const CitedLine &previous = thread_line_[thread_of(line, model_.persons())];
+    if (previous.number > 0)
+        b.cited.push_back({previous.number, previous.line, Cause::ThreadPrevious});
 }
 
 void StateSearch::remember(const TraceLine &line, long long at) {
-    thread_line_[thread_of(line, model_.persons())] = at;
+    thread_line_[thread_of(line, model_.persons())] = {at, line, Cause::ThreadPrevious};
     if (!about_terminal(line))
         return;
-    std::array<long long, kRecent> &r = recent_[line.terminal()];
+    std::array<CitedLine, kRecent> &r = recent_[line.terminal()];
     std::copy_backward(r.begin(), r.end() - 1, r.end());
-    r[0] = at;
+    r[0] = {at, line, Cause::Recent};
 }
 
 } // namespace tracecheck

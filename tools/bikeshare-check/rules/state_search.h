@@ -13,6 +13,7 @@
 // the search (active() turns false) and leaves the trace to the rules.
 #pragma once
 
+#include "breach.h"
 #include "check_params.h"
 #include "program_model.h"
 #include "state_set.h"
@@ -46,11 +47,11 @@ class StateSearch {
 
     // Takes the next line of the running trace (a person line, a truck line
     // or TRUCK end loop), numbered `at`. Returns false when no run could
-    // print it here; then *err says so in the trace's terms: what the line
-    // shows, what a run could have printed there instead, and the latest
-    // lines about the same terminal. A search that is no longer active
-    // accepts every line.
-    bool feed(const TraceLine &line, long long at, std::string *err);
+    // print it here; then *out says what the line shows, what a run could
+    // have printed there instead, and cites the latest lines about the same
+    // terminal and the thread's previous line. A search that is no longer
+    // active accepts every line.
+    bool feed(const TraceLine &line, long long at, Breach *out);
 
     // States in the frontier now, and the most it has held.
     std::size_t frontier() const { return current_.size(); }
@@ -60,10 +61,10 @@ class StateSearch {
     // Adds every state silent steps lead to from the states of next_;
     // false when next_ fills up.
     bool close_next();
-    std::string explain(const TraceLine &line) const;
-    // "; the latest lines at terminal 2 before it: lines 3 and 5", or
-    // nothing when none are known.
-    std::string context(const TraceLine &line) const;
+    Breach explain(const TraceLine &line) const;
+    // Cites the latest lines about the line's terminal and its thread's
+    // previous line, those that are known.
+    void context(const TraceLine &line, Breach &b) const;
     void remember(const TraceLine &line, long long at);
 
     ProgramModel model_;
@@ -74,8 +75,8 @@ class StateSearch {
     // The latest lines about each street terminal, newest first, and each
     // thread's latest line: for explanations.
     static constexpr int kRecent = 3;
-    std::vector<std::array<long long, kRecent>> recent_;
-    std::vector<long long> thread_line_;
+    std::vector<std::array<CitedLine, kRecent>> recent_;
+    std::vector<CitedLine> thread_line_;
 };
 
 } // namespace tracecheck

@@ -26,6 +26,7 @@
 // outgrow its bound, and then the count rules go on alone.
 #pragma once
 
+#include "breach.h"
 #include "check_params.h"
 #include "count_model.h"
 #include "person_rules.h"
@@ -35,8 +36,11 @@
 #include "trace_line.h"
 #include "truck_rules.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tracecheck {
 
@@ -52,7 +56,24 @@ enum class Engines {
 
 class TraceChecker {
   public:
-    explicit TraceChecker(const Params &params, Engines engines = Engines::Both);
+    // Lines kept from the start of a trace, parsed, so that a verdict on
+    // one of them can say which other arguments they fit (argument_hints.h).
+    static constexpr std::size_t kHintLines = std::size_t{1} << 15;
+    // The most the records of one check of those lines with other
+    // arguments may take (the exact search's states aside, which take the
+    // place of the checker's own); checks that need more are not made.
+    static constexpr std::size_t kHintRecordBytes = std::size_t{1} << 20;
+
+    // A checker whose verdicts give `hints` of other arguments (kHintLines
+    // kept for them), or none.
+    explicit TraceChecker(const Params &params, Engines engines = Engines::Both, bool hints = true);
+
+    // Bytes a checker of `params` allocates when it is made, all of it:
+    // its records per terminal and per person, the exact search's states
+    // for a small network, the lines kept for hints and the block its
+    // breach records live in. A record kept per terminal or per person
+    // anywhere in the rules must be counted here.
+    static unsigned long long record_bytes(const Params &params);
 
     // Checks the next line (its text without the newline). Returns false
     // once the trace has broken a rule; later calls then change nothing.
@@ -60,11 +81,16 @@ class TraceChecker {
     // of a trace cut short: the program ends every line it prints, so
     // whatever the text, the trace stops in the middle of a line there.
     bool feed(std::string_view text, bool newline = true);
+    // The same for a line already parsed.
+    bool feed_line(const TraceLine &line);
     // Checks that the trace may end after the lines fed so far.
     bool finish();
 
-    bool ok() const { return violation_.empty(); }
-    // "line L: what went wrong", empty while the trace is valid.
+    bool ok() const { return !breach_; }
+    // The rule the trace broke, and where; null while the trace is valid.
+    const Breach *breach() const { return breach_.get(); }
+    // The same in words, "line L: what went wrong" (verdict_words.h);
+    // empty while the trace is valid.
     const std::string &violation() const { return violation_; }
 
     const Params &params() const { return params_; }
@@ -83,10 +109,19 @@ class TraceChecker {
     const std::optional<TraceLine> &last_line() const { return last_line_; }
 
   private:
-    bool fail(long long line, const std::string &what);
-    bool check_running(const TraceLine &line, std::string *err);
-    bool check_person(const TraceLine &line, std::string *err);
-    bool check_truck(const TraceLine &line, std::string *err);
+    // Records the breach `what` of line `line` (whose parsed form is
+    // last_line_, if any) and returns false.
+    bool fail(long long line, Breach what);
+    // Adds to `b` the other arguments the lines kept up to its line fit,
+    // when its rule depends on arguments those lines suggest.
+    void add_hint(Breach &b);
+    // Bytes of the records per terminal and per person.
+    static unsigned long long rule_bytes(const Params &params);
+    // Checks last_line_, the next line.
+    bool check_line();
+    bool check_running(const TraceLine &line, Breach *out);
+    bool check_person(const TraceLine &line, Breach *out);
+    bool check_truck(const TraceLine &line, Breach *out);
     // Whether the count rules still judge this line, and records their
     // verdict on one of its checks.
     bool counting() const { return counting_ && count_ok_; }
@@ -99,13 +134,28 @@ class TraceChecker {
     ReportRules report_;
     CountModel model_;
     StateSearch search_;
-    bool counting_;         // the count rules are on
-    bool count_ok_ = true;  // they accept the line being checked
-    std::string count_err_; // and if not, why
-    long long overruled_at_ = 0;
+    Engines engines_;
+    bool hints_;
+    bool counting_;        // the count rules are on
+    bool count_ok_ = true; // they accept the line being checked
     bool truck_ended_ = false;
+    // Whether the exact search followed the run up to the line being fed.
+    bool exact_before_line_ = false;
+    long long overruled_at_ = 0;
     long long line_ = 0;
     std::optional<TraceLine> last_line_;
+    std::vector<TraceLine> kept_; // the first kHintLines lines, when hints_
+
+    // Where the checks of a line put the rule they find broken: the rules
+    // write a breach only then, so one of each serves every line (a Breach
+    // is too large to make for each). They live apart from the fields every
+    // line reads, which stay together in a small object.
+    struct Scratch {
+        Breach count; // why the count rules reject the line, if they do
+        Breach line, exact, stopped;
+    };
+    std::unique_ptr<Scratch> scratch_;
+    std::unique_ptr<Breach> breach_; // the verdict
     std::string violation_;
 };
 

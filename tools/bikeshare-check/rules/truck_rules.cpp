@@ -1,112 +1,150 @@
 #include "truck_rules.h"
 
-#include "message.h"
-
 namespace tracecheck {
 
 TruckRules::TruckRules(const Params &params) : params_(params) {}
 
-bool TruckRules::check(const TraceLine &line, std::string *err) const {
-    if (params_.persons == 0)
-        return broken(
-            err, "a truck line in a run without persons; the truck ends before its first tour");
-    if (line.moved() < 0)
-        return broken(
-            err, message("the truck moves ", line.moved(), " bikes; a move is never negative"));
-    if (line.kind == LineKind::TruckRemove || line.kind == LineKind::TruckAdd)
-        return check_terminal_move(line, err);
-    return check_depot(line, err);
+namespace {
+
+// Whether the rule rests on the load the truck holds, or on the depot's
+// count, as the truck's earlier lines left them.
+bool rests_on_load(Rule rule) {
+    switch (rule) {
+    case Rule::TruckTourOrder:
+    case Rule::TruckRemovesOverThree:
+    case Rule::TruckHoldsOverFour:
+    case Rule::TruckAddsEmpty:
+    case Rule::TruckAddsMoreThanHeld:
+    case Rule::TruckLeftMismatch:
+    case Rule::DepotGetOverOne:
+    case Rule::DepotGetOverTwo:
+    case Rule::DepotGetStopsEarly:
+    case Rule::DepositAtTwoOrLess:
+    case Rule::DepositLeavesNotTwo:
+    case Rule::DepotLeftMismatch:
+    case Rule::TruckEndsWithoutDepot:
+        return true;
+    default:
+        return false;
+    }
+}
+bool rests_on_depot(Rule rule) {
+    return rule == Rule::DepotGetMoreThanThere || rule == Rule::DepotCountMismatch ||
+           rule == Rule::DepotGetStopsEarly;
 }
 
-bool TruckRules::check_terminal_move(const TraceLine &line, std::string *err) const {
+} // namespace
+
+bool TruckRules::fails(Rule rule, Breach *out) const {
+    Breach b(rule);
+    b.load = load_;
+    b.depot = depot_;
+    for (const CitedLine *c : {&load_line_, &depot_line_}) {
+        const bool rests = c == &load_line_ ? rests_on_load(rule) : rests_on_depot(rule);
+        if (rests && c->number > 0) {
+            b.cited.push_back(*c);
+            b.cited.back().blamed = true;
+        }
+    }
+    return broken(out, b);
+}
+
+bool TruckRules::check(const TraceLine &line, Breach *out) const {
+    if (params_.persons == 0)
+        return fails(Rule::TruckWithoutPersons, out);
+    if (line.moved() < 0)
+        return fails(Rule::TruckNegativeMove, out);
+    if (line.kind == LineKind::TruckRemove || line.kind == LineKind::TruckAdd)
+        return check_terminal_move(line, out);
+    return check_depot(line, out);
+}
+
+bool TruckRules::check_terminal_move(const TraceLine &line, Breach *out) const {
     const long long moved = line.moved(), left = line.left();
     const int at = line.terminal();
     const bool removes = line.kind == LineKind::TruckRemove;
-    const char *verb = removes ? "removes" : "adds";
     if (at < 1 || at > params_.terminals)
-        return broken(err,
-                      message("truck ", verb, " bikes at terminal ", at,
-                              ", but its tours visit street terminals 1 to ", params_.terminals));
-    if (tour_open_ && at <= last_terminal_ && !silent_depot_stop())
-        return broken(
-            err, message("truck at terminal ", at, " after terminal ", last_terminal_,
-                         " with no (DEPOT) line between, holding ", load_, " bikes with ", depot_,
-                         " in the depot: a tour visits terminals in increasing order, and the "
-                         "depot stop ending it would have ",
-                         load_ > 2 ? "deposited" : "got", " bikes"));
+        return fails(Rule::TruckTerminalOutOfRange, out);
+    if (tour_open_ && at <= last_terminal_ && !silent_depot_stop()) {
+        fails(Rule::TruckTourOrder, out);
+        out->previous_terminal = last_terminal_;
+        return false;
+    }
     if (removes) {
         if (load_ > 3)
-            return broken(err, message("truck removes bikes holding ", load_,
-                                       "; it removes only with at most 3 on board"));
+            return fails(Rule::TruckRemovesOverThree, out);
         if (load_ + moved > 4)
-            return broken(err,
-                          message("truck removes ", moved, " bikes holding ", load_,
-                                  ", which makes ", load_ + moved, "; it never holds more than 4"));
+            return fails(Rule::TruckHoldsOverFour, out);
     } else {
         if (load_ < 1)
-            return broken(err,
-                          "truck adds bikes holding none; it adds only with at least 1 on board");
+            return fails(Rule::TruckAddsEmpty, out);
         if (moved > load_)
-            return broken(err, message("truck adds ", moved, " bikes holding only ", load_));
+            return fails(Rule::TruckAddsMoreThanHeld, out);
     }
     const long long expected = removes ? load_ + moved : load_ - moved;
-    if (left != expected)
-        return broken(err, message("truck shows ", left, " left in truck, expected ", expected,
-                                   " (held ", load_, ", ", verb, " ", moved, ")"));
+    if (left != expected) {
+        fails(Rule::TruckLeftMismatch, out);
+        out->expected = expected;
+        return false;
+    }
     return true;
 }
 
-bool TruckRules::check_depot(const TraceLine &line, std::string *err) const {
+bool TruckRules::check_depot(const TraceLine &line, Breach *out) const {
     const long long moved = line.moved(), shown = line.bikes(), left = line.left();
     const bool gets = line.kind == LineKind::DepotGet;
     if (line.terminal() != 0)
-        return broken(err, message("(DEPOT) line at terminal ", line.terminal(),
-                                   "; the depot is terminal 0"));
+        return fails(Rule::DepotNotTerminalZero, out);
     if (line.waiting() != 0)
-        return broken(err, message("(DEPOT) line shows ", line.waiting(),
-                                   " persons waiting; persons never use the depot, expected 0"));
+        return fails(Rule::DepotWithPersons, out);
     if (moved < 1)
-        return broken(
-            err, message("(DEPOT) line moves ", moved, " bikes; a depot line moves at least 1"));
+        return fails(Rule::DepotMovesNothing, out);
     long long now_load, now_depot;
+    // A breach that names the load and depot the line would leave.
+    auto leaves = [&](Rule rule) {
+        fails(rule, out);
+        out->load_after = static_cast<int>(now_load);
+        out->depot_after = static_cast<int>(now_depot);
+        return false;
+    };
     if (gets) {
         if (load_ > 1)
-            return broken(err, message("truck gets bikes at the depot holding ", load_,
-                                       "; it gets only with at most 1 on board"));
+            return fails(Rule::DepotGetOverOne, out);
         if (moved > depot_)
-            return broken(err,
-                          message("truck gets ", moved, " bikes from a depot holding ", depot_));
+            return fails(Rule::DepotGetMoreThanThere, out);
         now_load = load_ + moved;
         now_depot = depot_ - moved;
         if (now_load > 2)
-            return broken(err, message("truck gets ", moved, " bikes holding ", load_,
-                                       ", which makes ", now_load, "; a get stops at 2"));
+            return leaves(Rule::DepotGetOverTwo);
         if (now_load != 2 && now_depot != 0)
-            return broken(err,
-                          message("truck gets ", moved, " bikes holding ", load_,
-                                  " and stops with ", now_load, " on board and ", now_depot,
-                                  " in the depot; a get goes on until the truck holds 2 or the "
-                                  "depot is empty"));
+            return leaves(Rule::DepotGetStopsEarly);
     } else {
         if (load_ <= 2)
-            return broken(err, message("truck deposits bikes holding ", load_,
-                                       "; it deposits only with more than 2 on board"));
+            return fails(Rule::DepositAtTwoOrLess, out);
         now_load = load_ - moved;
         now_depot = depot_ + moved;
         if (now_load != 2)
-            return broken(err, message("truck deposits ", moved, " bikes holding ", load_,
-                                       ", leaving ", now_load, "; a deposit leaves exactly 2"));
+            return leaves(Rule::DepositLeavesNotTwo);
     }
-    if (shown != now_depot)
-        return broken(err, message("depot shows ", shown, " bikes, expected ", now_depot, " (held ",
-                                   depot_, ", truck ", gets ? "got " : "deposited ", moved, ")"));
-    if (left != now_load)
-        return broken(err, message("truck shows ", left, " left in truck, expected ", now_load));
+    if (shown != now_depot) {
+        fails(Rule::DepotCountMismatch, out);
+        out->expected = now_depot;
+        return false;
+    }
+    if (left != now_load) {
+        fails(Rule::DepotLeftMismatch, out);
+        out->expected = now_load;
+        return false;
+    }
     return true;
 }
 
-void TruckRules::commit(const TraceLine &line, TerminalLedger &ledger) {
+void TruckRules::commit(const TraceLine &line, long long number, TerminalLedger &ledger) {
     const int moved = line.moved(), at = line.terminal();
+    if (moved > 0)
+        load_line_ = {number, line, Cause::Replayed};
+    if (line.kind == LineKind::DepotGet || line.kind == LineKind::DepotDeposit)
+        depot_line_ = {number, line, Cause::Replayed};
     switch (line.kind) {
     case LineKind::TruckRemove:
     case LineKind::TruckAdd:
@@ -139,12 +177,9 @@ void TruckRules::commit(const TraceLine &line, TerminalLedger &ledger) {
     }
 }
 
-bool TruckRules::check_end(std::string *err) const {
+bool TruckRules::check_end(Breach *out) const {
     if (tour_open_ && !silent_depot_stop())
-        return broken(err, message("TRUCK end loop, but its last tour ended holding ", load_,
-                                   " bikes with ", depot_,
-                                   " in the depot and no (DEPOT) line; its depot stop would have ",
-                                   load_ > 2 ? "deposited" : "got", " bikes"));
+        return fails(Rule::TruckEndsWithoutDepot, out);
     return true;
 }
 

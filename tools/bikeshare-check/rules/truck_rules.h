@@ -9,11 +9,10 @@
 // had nothing to do.
 #pragma once
 
+#include "breach.h"
 #include "check_params.h"
 #include "terminal_ledger.h"
 #include "trace_line.h"
-
-#include <string>
 
 namespace tracecheck {
 
@@ -29,14 +28,14 @@ class TruckRules {
     explicit TruckRules(const Params &params);
 
     // Whether the truck line (moves or depot) may come next; if not, sets
-    // *err to why and returns false.
-    bool check(const TraceLine &line, std::string *err) const;
-    // Records a truck line that check() accepted.
-    void commit(const TraceLine &line, TerminalLedger &ledger);
+    // *out to the rule it breaks and returns false.
+    bool check(const TraceLine &line, Breach *out) const;
+    // Records a truck line that check() accepted, numbered `at`.
+    void commit(const TraceLine &line, long long at, TerminalLedger &ledger);
     // Whether the truck may end its loop now: the last tour's depot stop
-    // must have printed a line if it had anything to do. If not, sets *err
-    // to why and returns false.
-    bool check_end(std::string *err) const;
+    // must have printed a line if it had anything to do. If not, sets *out
+    // to the rule it breaks and returns false.
+    bool check_end(Breach *out) const;
 
     // What a visit of terminal i still in progress may have moved there.
     TruckPending pending_at(int terminal) const;
@@ -57,8 +56,11 @@ class TruckRules {
     // The depot stop does nothing, and so prints nothing, with exactly 2 on
     // board, or with fewer and an empty depot.
     bool silent_depot_stop() const { return load_ == 2 || (load_ <= 1 && depot_ == 0); }
-    bool check_terminal_move(const TraceLine &line, std::string *err) const;
-    bool check_depot(const TraceLine &line, std::string *err) const;
+    bool check_terminal_move(const TraceLine &line, Breach *out) const;
+    bool check_depot(const TraceLine &line, Breach *out) const;
+    // A breach of `rule` with the load and the depot's count before the
+    // line, blaming the line that left the one it rests on as it is.
+    bool fails(Rule rule, Breach *out) const;
 
     Params params_;
     int load_ = 2;
@@ -67,6 +69,8 @@ class TruckRules {
     int last_terminal_ = 0;  // the open tour's last terminal line
     long long tours_ = 0;
     long long gets_ = 0, bikes_got_ = 0, deposits_ = 0, bikes_deposited_ = 0;
+    // The latest lines that changed the load and the depot, for verdicts.
+    CitedLine load_line_{0, {}, Cause::Replayed}, depot_line_{0, {}, Cause::Replayed};
 };
 
 } // namespace tracecheck

@@ -27,25 +27,33 @@ bool parse_params(const char *const args[4], Params *out, std::string *err) {
         }
     }
     const Params p{values[0], values[1], values[2], values[3]};
+    if (!params_within_limits(p, err))
+        return false;
+    *out = p;
+    return true;
+}
+
+bool params_within_limits(const Params &p, std::string *err) {
+    std::string why;
     if (p.terminals < 2) {
-        *err = "TERMINALS must be at least 2 (a ride needs a terminal other than its start), "
-               "got " +
-               std::to_string(p.terminals);
+        why = "TERMINALS must be at least 2 (a ride needs a terminal other than its start), "
+              "got " +
+              std::to_string(p.terminals);
     } else if (p.terminals == INT_MAX) {
-        *err =
+        why =
             "TERMINALS must leave room for the depot in an int, got " + std::to_string(p.terminals);
     } else if (p.persons < 0) {
-        *err = "PERSONS must not be negative, got " + std::to_string(p.persons);
+        why = "PERSONS must not be negative, got " + std::to_string(p.persons);
     } else if (p.slots < 2) {
-        *err = "SLOTS must be at least 2 (every terminal starts with SLOTS-2 bikes), got " +
-               std::to_string(p.slots);
+        why = "SLOTS must be at least 2 (every terminal starts with SLOTS-2 bikes), got " +
+              std::to_string(p.slots);
     } else if (p.total_bikes() > INT_MAX) {
-        *err =
-            "TERMINALS*(SLOTS-2)+2 bikes must fit an int, got " + std::to_string(p.total_bikes());
+        why = "TERMINALS*(SLOTS-2)+2 bikes must fit an int, got " + std::to_string(p.total_bikes());
     } else {
-        *out = p;
         return true;
     }
+    if (err)
+        *err = why;
     return false;
 }
 

@@ -26,4 +26,8 @@ struct Params {
 // line, no newline) and returns false.
 bool parse_params(const char *const args[4], Params *out, std::string *err);
 
+// Whether `p` is within those limits; if not, sets *err (when given) to
+// what is wrong and returns false.
+bool params_within_limits(const Params &p, std::string *err = nullptr);
+
 } // namespace tracecheck

@@ -1,12 +1,6 @@
 // Whether this machine can hold a run of the checker, decided from the
-// command line before anything is allocated or read.
-//
-// The checker keeps records per terminal (TerminalLedger, CountModel) and
-// per person (PersonRules, CountModel), and for a small network the exact
-// search's states; besides them a run holds only the line being read and
-// the piece of the summary being written, both of fixed size. A record kept
-// per terminal or per person elsewhere must be counted in
-// checker_record_bytes too.
+// command line before anything is allocated or read. What the run needs is
+// counted by the layers above (checker_run_bytes, rules/check_stream.h).
 #pragma once
 
 #include "check_params.h"
@@ -17,18 +11,12 @@
 
 namespace tracecheck {
 
-// Bytes of the records the checker allocates for a run of `params`.
-unsigned long long checker_record_bytes(const Params &params);
-
-// Bytes the whole run needs at most: the records, the line being read and
-// the piece of the summary being written.
-unsigned long long checker_run_bytes(const Params &params);
-
-// Whether the whole run fits in `physical` memory and the `address_space`
-// left: true when they fit every known figure. Otherwise sets *err to one
-// line without a newline that names the limit and its figure, and returns
-// false.
-bool checker_fits(const Params &params, const std::optional<machine_limits::Limit> &physical,
+// Whether a run of `params` that needs `bytes` fits in `physical` memory and
+// the `address_space` left: true when they fit every known figure.
+// Otherwise sets *err to one line without a newline that names the limit
+// and its figure, and returns false.
+bool checker_fits(const Params &params, unsigned long long bytes,
+                  const std::optional<machine_limits::Limit> &physical,
                   const std::optional<machine_limits::Limit> &address_space, std::string *err);
 
 } // namespace tracecheck

@@ -1,8 +1,18 @@
 #include "check_stream.h"
 
 #include "line_reader.h"
+#include "summary.h"
 
 namespace tracecheck {
+
+unsigned long long checker_record_bytes(const Params &params) {
+    return TraceChecker::record_bytes(params);
+}
+
+unsigned long long checker_run_bytes(const Params &params) {
+    return checker_record_bytes(params) + LineReader::buffer_bytes + LineReader::max_length + 1 +
+           summary_piece_bytes + TraceChecker::kHintRecordBytes;
+}
 
 StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer, Engines engines) {
     StreamVerdict verdict{StreamVerdict::Result::Valid, TraceChecker(params, engines), 0};

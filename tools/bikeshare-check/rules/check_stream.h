@@ -1,4 +1,5 @@
-// Checks a whole trace read from a file descriptor.
+// Checks a whole trace read from a file descriptor, and counts what that
+// takes before it is begun.
 #pragma once
 
 #include "check_params.h"
@@ -6,6 +7,15 @@
 #include "trace_checker.h"
 
 namespace tracecheck {
+
+// Bytes of the records the checker allocates for a run of `params`
+// (TraceChecker::record_bytes).
+unsigned long long checker_record_bytes(const Params &params);
+
+// Bytes the whole run needs at most: the records, the line being read, the
+// piece of the summary being written, and a hint's check of the first
+// lines with other arguments.
+unsigned long long checker_run_bytes(const Params &params);
 
 struct StreamVerdict {
     enum class Result {

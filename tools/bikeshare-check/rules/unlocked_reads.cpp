@@ -1,0 +1,118 @@
+// The unlocked reads persons make: the semaphore value a (GET) or (PUT) line
+// shows, and the counts behind a STUCK line, each read at some moment of a
+// window that ends at the line, against the counts the terminal could hold
+// over that window.
+#include "count_model.h"
+
+#include <algorithm>
+
+namespace tracecheck {
+
+void CountModel::window(int i, long long from, Range &counts, int &most_busy, Range own,
+                        const Range *truck_at_end) {
+    const Terminal &s = terminals_[i];
+    const Range cur = raw(i);
+    const Range r{std::min(cur.lo, -s.lowest.since(from, -cur.lo)),
+                  std::max(cur.hi, s.highest.since(from, cur.hi))};
+    most_busy = static_cast<int>(std::max<long long>(busy(i), s.most_busy.since(from, 0)));
+    // The visits the truck has reported are in the kept ranges already
+    // (visit_reported); what is left is the visit in progress since its last
+    // line, which can only have grown up to the line ending the window.
+    Range t = truck_at_end ? Range{std::min(0LL, truck_at_end->lo), std::max(0LL, truck_at_end->hi)}
+                           : truck_since_last_line(i);
+    counts = {std::max(0LL, r.lo + own.lo + t.lo),
+              std::min<long long>(params_.slots, r.hi + own.hi + t.hi)};
+}
+
+bool CountModel::semaphore_read(const TraceLine &line, long long at, Breach *out) {
+    (void)at; // the window ends with this line, whatever its number
+    const int p = line.person(), i = line.terminal();
+    const bool get = line.kind == LineKind::Get;
+    const long long slots = params_.slots, val = line.sem_value();
+    // What the truck's visit in progress can have moved by this line's
+    // moment, given the count it shows; at the earlier read it had moved
+    // something between nothing and that.
+    const TerminalTally &tally = ledger_.at(i);
+    const Terminal &s = terminals_[i];
+    const long long offset = line.bikes() - ledger_.settled(i);
+    const Range truck = truck_now(i);
+    const Range truck_at_line{std::max(truck.lo, offset - tally.putting + s.takes_done),
+                              std::min(truck.hi, offset - s.returns_done + tally.getting)};
+    if (truck_at_line.lo > truck_at_line.hi)
+        return true; // the count itself is wrong, which its snapshot says
+    Range counts{};
+    int most_busy = 0;
+    const Person &who = people_[p];
+    window(i, who.previous_at, counts, most_busy, Range{0, 0}, &truck_at_line);
+    // Free slots are at most S minus the bikes parked, and fall short of it
+    // only by the claims in flight: returns claimed but not yet parked,
+    // takes done but not yet posted, and one by the truck. Unclaimed bikes
+    // likewise, the other way round.
+    const long long in_flight = most_busy + 1;
+    Range possible{};
+    if (get && (slots - val < counts.lo || slots - val > counts.hi + in_flight))
+        possible = {std::max(0LL, slots - counts.hi - in_flight), slots - counts.lo};
+    else if (!get && (val > counts.hi || val < counts.lo - in_flight))
+        possible = {std::max(0LL, counts.lo - in_flight), counts.hi};
+    else
+        return true;
+    Breach b(get ? Rule::SemaphoreFreeSlots : Rule::SemaphoreUnclaimed);
+    b.terminal = i;
+    b.least = possible.lo;
+    b.most = possible.hi;
+    b.counts_least = counts.lo;
+    b.counts_most = counts.hi;
+    b.claims = in_flight;
+    b.busy = most_busy;
+    // The person's previous line left the terminal of its previous (GET)
+    // or (PUT) line: by bike before a (PUT), by foot before a (GET).
+    if (who.previous_at > 0) {
+        TraceLine left{get ? LineKind::LeaveByFoot : LineKind::LeaveByBike, {}};
+        left.v[0] = p;
+        left.v[1] = who.announced.line.terminal();
+        b.cited.push_back({who.previous_at, left, Cause::PersonPrevious});
+    }
+    return broken(out, b);
+}
+
+bool CountModel::stuck(const TraceLine &line, long long at, Breach *out) {
+    (void)at; // the window ends with this line, whatever its number
+    const int p = line.person(), i = line.terminal();
+    const Person &who = people_[p];
+    const Terminal &s = terminals_[i];
+    const bool empty = line.kind == LineKind::StuckEmpty;
+    if (s.saturated != who.saturated_mark) {
+        Breach b(Rule::StuckAfterSaturated);
+        b.terminal = i;
+        b.cited = {s.last_saturated.as(Cause::Saturated), who.announced.as(Cause::Announced)};
+        b.cited.front().blamed = true;
+        return broken(out, b);
+    }
+    // The person's own move comes after this line, so it was not done at
+    // any moment of the window: one take (return) fewer among those pending.
+    Range counts{};
+    int most_busy = 0;
+    const Range own = empty ? Range{1, 0} : Range{0, -1};
+    window(i, who.announced.number, counts, most_busy, own);
+    Rule rule;
+    if (empty && counts.lo > 0)
+        rule = Rule::StuckNotEmpty;
+    else if (!empty && counts.hi < params_.slots)
+        rule = Rule::StuckNotFull;
+    else if (line.bikes() < counts.lo || line.bikes() > counts.hi)
+        rule = Rule::StuckCount;
+    else
+        return true;
+    Breach b(rule);
+    b.terminal = i;
+    b.counts_least = counts.lo;
+    b.counts_most = counts.hi;
+    b.cited = {who.announced.as(Cause::Announced)};
+    // A rack-empty line claims fewer bikes than the terminal held, a
+    // rack-full one more; a count printed says which itself.
+    blame(b, i,
+          rule == Rule::StuckNotFull || (rule == Rule::StuckCount && line.bikes() > counts.hi));
+    return broken(out, b);
+}
+
+} // namespace tracecheck
