@@ -74,27 +74,37 @@ std::vector<TraceLine> parsed(const std::string &text) {
     return out;
 }
 
-TEST(StateSearch, GivesUpWhenTheFrontierOutgrowsItsBound) {
+// With every reduction off the search follows every interleaving, as many
+// states as there are; a bound too small for them ends it.
+TEST(StateSearch, GivesUpWhenTheStatesOutgrowItsBound) {
     const Params params{3, 3, 2, 4};
     const std::vector<TraceLine> lines = parsed(model_walk_trace(params, 7));
-    StateSearch roomy(params), cramped(params, 40);
-    EXPECT_TRUE(roomy.active());
-    EXPECT_FALSE(cramped.active());
+    StateSearch roomy(params, StateSearch::kMaxStates, SearchOptions::none()),
+        cramped(params, 40, SearchOptions::none());
     std::string err;
+    long long gave_up = 0;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         ASSERT_TRUE(roomy.feed(lines[k], static_cast<long long>(k + 1), &err)) << err;
         // A search that gave up accepts everything and holds nothing.
         ASSERT_TRUE(cramped.feed(lines[k], static_cast<long long>(k + 1), &err)) << err;
+        if (!cramped.active() && gave_up == 0)
+            gave_up = static_cast<long long>(k + 1);
     }
     EXPECT_TRUE(roomy.active());
-    EXPECT_LE(roomy.largest_frontier(), StateSearch::kMaxStates);
+    EXPECT_LE(roomy.largest_explored(), StateSearch::kMaxStates);
+    EXPECT_GT(roomy.largest_explored(), 40u);
+    EXPECT_FALSE(cramped.active());
+    EXPECT_EQ(cramped.gave_up_after(), gave_up - 1);
     EXPECT_EQ(cramped.frontier(), 0u);
 }
 
-TEST(StateSearch, IsNotUsedForLargeNetworks) {
-    EXPECT_TRUE(StateSearch::used_for(Params{4, 4, 3, 4}));
+TEST(StateSearch, IsUsedForClassSizesAndNotForLargeNetworks) {
+    for (Params p : {Params{4, 4, 3, 4}, Params{5, 10, 3, 6}, Params{3, 10, 5, 2},
+                     Params{4, 8, 6, 3}, Params{10, 20, 5, 6}})
+        EXPECT_TRUE(StateSearch::used_for(p)) << p.terminals << " " << p.persons;
     EXPECT_FALSE(StateSearch::used_for(Params{20, 500, 5, 4}));
     EXPECT_FALSE(StateSearch::used_for(Params{2, 50, 5, 2}));
+    EXPECT_FALSE(StateSearch::used_for(Params{10, 200, 20, 10}));
     EXPECT_EQ(StateSearch::bytes(Params{20, 500, 5, 4}), 0u);
 }
 

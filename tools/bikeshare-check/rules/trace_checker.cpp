@@ -26,10 +26,10 @@ std::string shown(std::string_view text) {
 
 } // namespace
 
-TraceChecker::TraceChecker(const Params &params, Engines engines)
+TraceChecker::TraceChecker(const Params &params, Engines engines, SearchOptions search)
     : params_(params), ledger_(params.terminals, params.slots - 2), persons_(params),
       truck_(params), report_(params), model_(params, ledger_, truck_),
-      search_(params, engines == Engines::CountOnly ? 0 : StateSearch::kMaxStates),
+      search_(params, engines == Engines::CountOnly ? 0 : StateSearch::kMaxStates, search),
       counting_(engines != Engines::ExactOnly) {}
 
 bool TraceChecker::fail(long long line, const std::string &what) {

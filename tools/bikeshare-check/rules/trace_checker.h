@@ -52,7 +52,10 @@ enum class Engines {
 
 class TraceChecker {
   public:
-    explicit TraceChecker(const Params &params, Engines engines = Engines::Both);
+    // `search` switches the exact search's reductions (tests compare the
+    // verdicts with each off).
+    explicit TraceChecker(const Params &params, Engines engines = Engines::Both,
+                          SearchOptions search = {});
 
     // Checks the next line (its text without the newline). Returns false
     // once the trace has broken a rule; later calls then change nothing.

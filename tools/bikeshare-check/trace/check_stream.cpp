@@ -4,8 +4,9 @@
 
 namespace tracecheck {
 
-StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer, Engines engines) {
-    StreamVerdict verdict{StreamVerdict::Result::Valid, TraceChecker(params, engines), 0};
+StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer, Engines engines,
+                           SearchOptions search) {
+    StreamVerdict verdict{StreamVerdict::Result::Valid, TraceChecker(params, engines, search), 0};
     LineReader reader(fd);
     std::string_view line;
     bool newline = true;

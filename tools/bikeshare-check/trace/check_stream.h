@@ -21,8 +21,9 @@ struct StreamVerdict {
 // Reads `fd` to its end (or to the first violation, or to a line longer
 // than any trace line) and checks every line, showing each one to
 // `observer` too when there is one. `engines` picks which checks judge the
-// running lines (tests look at each alone).
+// running lines and `search` the exact search's reductions (tests look at
+// each alone).
 StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer = nullptr,
-                           Engines engines = Engines::Both);
+                           Engines engines = Engines::Both, SearchOptions search = {});
 
 } // namespace tracecheck
