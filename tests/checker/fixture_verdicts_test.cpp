@@ -4,12 +4,16 @@
 //     FILE N P T S possible
 //     FILE N P T S impossible LINE
 // with FILE relative to the manifest; blank lines and lines starting with #
-// are skipped.
+// are skipped. Each gets the same verdict, word for word, with every one of
+// the exact search's reductions switched off in turn.
 #include "checker_run.h"
+#include "search_variants.h"
+#include "trace_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -86,6 +90,55 @@ TEST_P(FixtureTrace, GetsItsRecordedVerdict) {
         ASSERT_GT(f.line, 0) << "malformed entry in " << f.manifest;
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_EQ(r.out.rfind("line " + std::to_string(f.line) + ": ", 0), 0u) << r.out;
+    }
+}
+
+std::vector<std::string> lines_of(const std::string &path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+TEST_P(FixtureTrace, GetsTheSameVerdictWithEachReductionOff) {
+    const Fixture &f = GetParam();
+    tracecheck::Params params;
+    std::string err;
+    const char *args[4] = {f.args[0].c_str(), f.args[1].c_str(), f.args[2].c_str(),
+                           f.args[3].c_str()};
+    ASSERT_TRUE(tracecheck::parse_params(args, &params, &err)) << err;
+    if (!tracecheck::StateSearch::used_for(params))
+        GTEST_SKIP() << "a network the exact search is not made for";
+    const std::vector<std::string> lines = lines_of(f.file);
+    const tracecheck::TraceChecker all = check_lines(params, lines);
+    for (const SearchVariant &v : reductions_off()) {
+        const tracecheck::TraceChecker one =
+            check_lines(params, lines, tracecheck::Engines::Both, v.options);
+        if (!one.search().active() || !all.search().active())
+            continue; // without it the search cannot follow this trace
+        EXPECT_EQ(one.violation(), all.violation()) << v.name << " off";
+    }
+}
+
+// The traces of traces/large/ show the count rules' closed blind spots: the
+// rules alone, the exact search off, must give them their verdicts too.
+TEST_P(FixtureTrace, GetsItsRecordedVerdictFromTheRulesAloneUnderLarge) {
+    const Fixture &f = GetParam();
+    if (f.manifest.find("/large/") == std::string::npos)
+        GTEST_SKIP() << "the count rules alone are not held to this trace's verdict";
+    tracecheck::Params params;
+    std::string err;
+    const char *args[4] = {f.args[0].c_str(), f.args[1].c_str(), f.args[2].c_str(),
+                           f.args[3].c_str()};
+    ASSERT_TRUE(tracecheck::parse_params(args, &params, &err)) << err;
+    const tracecheck::TraceChecker rules =
+        check_lines(params, lines_of(f.file), tracecheck::Engines::CountOnly);
+    if (f.possible) {
+        EXPECT_TRUE(rules.ok()) << rules.violation();
+    } else {
+        EXPECT_EQ(rules.violation().rfind("line " + std::to_string(f.line) + ": ", 0), 0u)
+            << rules.violation();
     }
 }
 

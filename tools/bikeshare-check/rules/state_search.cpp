@@ -97,8 +97,10 @@ bool StateSearch::explore(int thread, const TraceLine *line) {
             if (steps >> u & 1)
                 model_.thread_steps(here.data(), u, scratch_);
         for (std::size_t n = 0; n < scratch_.size(); n += words)
-            if (!explored_.insert(&scratch_[n]))
+            if (!explored_.insert(&scratch_[n])) {
+                explored_count_ = largest_explored_ = explored_.size();
                 return false;
+            }
     }
     explored_count_ = explored_.size();
     largest_explored_ = std::max(largest_explored_, explored_count_);
