@@ -123,10 +123,10 @@ TEST_P(FixtureTrace, GetsTheSameVerdictWithEachReductionOff) {
 
 // The traces of traces/large/ show the count rules' closed blind spots: the
 // rules alone, the exact search off, must give them their verdicts too.
-TEST_P(FixtureTrace, GetsItsRecordedVerdictFromTheRulesAloneUnderLarge) {
+class BlindSpotTrace : public testing::TestWithParam<Fixture> {};
+
+TEST_P(BlindSpotTrace, GetsItsRecordedVerdictFromTheRulesAlone) {
     const Fixture &f = GetParam();
-    if (f.manifest.find("/large/") == std::string::npos)
-        GTEST_SKIP() << "the count rules alone are not held to this trace's verdict";
     tracecheck::Params params;
     std::string err;
     const char *args[4] = {f.args[0].c_str(), f.args[1].c_str(), f.args[2].c_str(),
@@ -146,14 +146,24 @@ TEST(FixtureManifests, ListTraces) {
     EXPECT_FALSE(all_fixtures().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Listed, FixtureTrace, testing::ValuesIn(all_fixtures()),
-                         [](const testing::TestParamInfo<Fixture> &info) {
-                             std::string name =
-                                 info.param.file.substr(info.param.file.rfind('/') + 1);
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name + "_" + std::to_string(info.index);
-                         });
+std::string fixture_name(const testing::TestParamInfo<Fixture> &info) {
+    std::string name = info.param.file.substr(info.param.file.rfind('/') + 1);
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name + "_" + std::to_string(info.index);
+}
+
+std::vector<Fixture> blind_spot_fixtures() {
+    std::vector<Fixture> out;
+    for (const Fixture &f : all_fixtures())
+        if (f.manifest.find("/large/") != std::string::npos)
+            out.push_back(f);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Listed, FixtureTrace, testing::ValuesIn(all_fixtures()), fixture_name);
+INSTANTIATE_TEST_SUITE_P(Listed, BlindSpotTrace, testing::ValuesIn(blind_spot_fixtures()),
+                         fixture_name);
 
 } // namespace

@@ -96,6 +96,23 @@ struct Footprint {
     }
 };
 
+// What one state of the model shows: every street terminal's counts, the
+// truck, and what each person is doing.
+struct StateView {
+    struct Terminal {
+        int bikes = 0;      // nb_bikesParked
+        int bikes_free = 0; // sem_BikeFree: bikes not yet claimed
+        int slots_free = 0; // sem_FreeSlot: free slots not yet claimed
+        int waiting = 0;    // nb_P_waiting
+    };
+    std::vector<Terminal> terminals; // terminal i at i - 1
+    int truck_terminal = 0;          // the terminal the truck visits or tests, 0 between tours
+    int truck_load = 0;
+    int depot = 0; // bikes in the depot (the witness replays its lines; the state does not hold it)
+    std::vector<std::string> persons; // what each does, as ProgramModel::doing() says
+    std::string truck;                // what the truck does
+};
+
 class ProgramModel {
   public:
     // The states of one network are packed in `words()` 64-bit words.
@@ -155,6 +172,23 @@ class ProgramModel {
 
     // Records in the Context a line every state has printed.
     void commit(const TraceLine &line);
+
+    // --- In words and figures, for the witness (program_narration.cpp).
+    //
+    // The silent step `thread` took from `before` to `after`: "person 0
+    // claims a bike at terminal 1 (sem_BikeFree[1] now 1)".
+    std::string step_text(const Word *before, const Word *after, int thread) const;
+    // The semaphore read that a (GET) or (PUT) line (`kind`) of `person`
+    // at `terminal` shows, made at a moment it held `value`; `first` for a
+    // person before its first trip, who stands where the driver's draw put
+    // it.
+    static std::string read_text(int person, LineKind kind, int terminal, int value, bool first);
+    // The value of the semaphore that a (GET) (or (PUT)) line at terminal
+    // i shows, in state `s`.
+    int read_semaphore(const Word *s, LineKind kind, int i) const;
+    // Whether `thread` is a person about to count itself finished in `s`.
+    bool finishing(const Word *s, int thread) const;
+    StateView view(const Word *s) const;
 
     int persons() const { return params_.persons; }
     const Params &params() const { return params_; }

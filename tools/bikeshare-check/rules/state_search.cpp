@@ -2,6 +2,7 @@
 
 #include "line_words.h"
 #include "message.h"
+#include "program_steps.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,21 +10,35 @@
 
 namespace tracecheck {
 
-std::size_t StateSearch::bytes(const Params &params, std::size_t max_states,
-                               SearchOptions options) {
+std::size_t StateSearch::bytes(const Params &params, std::size_t max_states, SearchOptions options,
+                               bool witness) {
     if (!used_for(params))
         return 0;
     const int words = ProgramModel(params, options.model()).words();
     const std::size_t terminals = static_cast<std::size_t>(params.terminals) + 1;
     const std::size_t threads = static_cast<std::size_t>(params.persons) + 1;
     // The frontier, the states explored for a line and the next frontier;
-    // the model's trips per person, the lines remembered.
-    return 3 * StateSet::bytes(words, max_states) + threads * sizeof(int) +
-           terminals * sizeof(std::array<long long, kRecent>) + threads * sizeof(long long);
+    // the model's trips per person and its footprint tables, the lines
+    // remembered.
+    const std::size_t search = 3 * StateSet::bytes(words, max_states) + threads * sizeof(int) +
+                               2 * (kDone + 1) * terminals * sizeof(Footprint) +
+                               terminals * sizeof(std::array<long long, kRecent>) +
+                               threads * sizeof(long long);
+    // A witness: what is kept per line, a root per state explored and a
+    // root per state of the next frontier, and when the run is found
+    // again, a parent and a thread per state explored.
+    // The run found again: per step its state, its record and its words
+    // (at most a line's length).
+    const std::size_t run =
+        kMaxWitnessSteps * (static_cast<std::size_t>(words) * sizeof(ProgramModel::Word) +
+                            sizeof(WitnessStep) + sizeof(int) + 48 + kMaxTraceLineLength);
+    return search + (witness ? kWitnessBytes + run + max_states * 4 * sizeof(std::uint32_t) +
+                                   max_states * sizeof(std::uint8_t)
+                             : 0);
 }
 
 StateSearch::StateSearch(const Params &params, std::size_t max_states, SearchOptions options)
-    : model_(params, options.model()), options_(options),
+    : params_(params), model_(params, options.model()), options_(options),
       active_(max_states > 0 && used_for(params)),
       current_(active_ ? model_.words() : 1, active_ ? max_states : 0),
       explored_(active_ ? model_.words() : 1, active_ ? max_states : 0),
@@ -82,8 +97,18 @@ std::uint64_t StateSearch::demanded(const ProgramModel::Word *s, int thread,
 bool StateSearch::explore(int thread, const TraceLine *line) {
     const std::size_t words = static_cast<std::size_t>(model_.words());
     explored_.clear();
-    for (std::size_t k = 0; k < current_.size(); ++k)
+    roots_.clear();
+    parents_.clear();
+    movers_.clear();
+    for (std::size_t k = 0; k < current_.size(); ++k) {
         explored_.insert(current_.at(k));
+        if (keep_ || tracking_)
+            roots_.push_back(static_cast<std::uint32_t>(k));
+        if (tracking_) {
+            parents_.push_back(~std::uint32_t{0});
+            movers_.push_back(0);
+        }
+    }
     std::vector<ProgramModel::Word> here(words);
     const int threads = model_.persons() + 1;
     for (std::size_t k = 0; k < explored_.size(); ++k) {
@@ -92,15 +117,28 @@ bool StateSearch::explore(int thread, const TraceLine *line) {
         if (options_.demand && line && !model_.may_print_next(here.data(), *line))
             continue;
         const std::uint64_t steps = demanded(here.data(), thread, line);
-        scratch_.clear();
-        for (int u = 0; u < threads; ++u)
-            if (steps >> u & 1)
-                model_.thread_steps(here.data(), u, scratch_);
-        for (std::size_t n = 0; n < scratch_.size(); n += words)
-            if (!explored_.insert(&scratch_[n])) {
-                explored_count_ = largest_explored_ = explored_.size();
-                return false;
+        for (int u = 0; u < threads; ++u) {
+            if (!(steps >> u & 1))
+                continue;
+            scratch_.clear();
+            model_.thread_steps(here.data(), u, scratch_);
+            for (std::size_t n = 0; n < scratch_.size(); n += words) {
+                const std::size_t before = explored_.size();
+                if (!explored_.insert(&scratch_[n])) {
+                    explored_count_ = largest_explored_ = explored_.size();
+                    return false;
+                }
+                if (explored_.size() == before)
+                    continue;
+                // A state found now: where it came from.
+                if (keep_ || tracking_)
+                    roots_.push_back(roots_[k]);
+                if (tracking_) {
+                    parents_.push_back(static_cast<std::uint32_t>(k));
+                    movers_.push_back(static_cast<std::uint8_t>(u));
+                }
             }
+        }
     }
     explored_count_ = explored_.size();
     largest_explored_ = std::max(largest_explored_, explored_count_);
@@ -132,11 +170,17 @@ void StateSearch::prune_next() {
                     dominated[at] = 1;
             }
         }
-    // The states left, in the order they came.
+    // The states left, in the order they came, with their roots.
     explored_.clear();
+    std::size_t kept = 0;
     for (std::size_t k = 0; k < next_.size(); ++k)
-        if (!dominated[k])
+        if (!dominated[k]) {
             explored_.insert(next_.at(k));
+            if (keep_)
+                next_roots_[kept++] = next_roots_[k];
+        }
+    if (keep_)
+        next_roots_.resize(kept);
     std::swap(next_, explored_);
 }
 
@@ -152,15 +196,25 @@ bool StateSearch::feed(const TraceLine &line, long long at, std::string *err) {
         current_.clear();
         explored_.clear();
         next_.clear();
+        if (keep_)
+            witness_lost_ = message("the exact search gave up at line ", at,
+                                    ", where the states to follow outgrew its bound");
         return true;
     };
     if (!explore(thread, &line))
         return give_up();
     next_.clear();
+    next_roots_.clear();
     std::vector<ProgramModel::Word> after(static_cast<std::size_t>(model_.words()));
-    for (std::size_t k = 0; k < explored_.size(); ++k)
-        if (model_.print(explored_.at(k), line, after.data()) && !next_.insert(after.data()))
+    for (std::size_t k = 0; k < explored_.size(); ++k) {
+        if (!model_.print(explored_.at(k), line, after.data()))
+            continue;
+        const std::size_t before = next_.size();
+        if (!next_.insert(after.data()))
             return give_up();
+        if (keep_ && next_.size() > before)
+            next_roots_.push_back(roots_[k]);
+    }
     if (next_.size() == 0)
         return broken(err, explain(line) + context(line));
     if (options_.prune)
@@ -170,6 +224,8 @@ bool StateSearch::feed(const TraceLine &line, long long at, std::string *err) {
     decided_ = at;
     std::swap(current_, next_);
     largest_ = std::max(largest_, current_.size());
+    if (keep_)
+        record_witness(line);
     return true;
 }
 
@@ -225,14 +281,11 @@ bool same_place(const TraceLine &a, const TraceLine &b) {
 
 } // namespace
 
-std::string StateSearch::explain(const TraceLine &line) {
-    const int thread = thread_of(line, model_.persons());
-    // Every line the thread could print next, and what it could be doing:
-    // from the states the steps that may lead to any line of the thread
+std::vector<TraceLine> StateSearch::lines_next(int thread, std::vector<std::string> *doing) {
+    // From the states the steps that may lead to any line of the thread
     // reach (all of them unless there are too many to hold).
     explore(thread, nullptr);
     std::vector<TraceLine> could;
-    std::vector<std::string> doing;
     std::vector<ProgramModel::NextLine> next;
     for (std::size_t k = 0; k < explored_.size(); ++k) {
         next.clear();
@@ -246,16 +299,24 @@ std::string StateSearch::explain(const TraceLine &line) {
                     }) == could.end())
                     could.push_back(c);
             }
-        if (next.empty() && doing.size() < 3) {
+        if (doing && next.empty() && doing->size() < 3) {
             std::string d = model_.doing(explored_.at(k), thread);
-            if (std::find(doing.begin(), doing.end(), d) == doing.end())
-                doing.push_back(d);
+            if (std::find(doing->begin(), doing->end(), d) == doing->end())
+                doing->push_back(d);
         }
     }
     // In one order whatever order the states were found in.
     std::sort(could.begin(), could.end(), [](const TraceLine &a, const TraceLine &b) {
         return a.kind != b.kind ? a.kind < b.kind : a.v < b.v;
     });
+    return could;
+}
+
+std::string StateSearch::explain(const TraceLine &line) {
+    const int thread = thread_of(line, model_.persons());
+    // Every line the thread could print next, and what it could be doing.
+    std::vector<std::string> doing;
+    const std::vector<TraceLine> could = lines_next(thread, &doing);
     std::vector<TraceLine> here;
     for (const TraceLine &c : could)
         if (same_place(c, line))

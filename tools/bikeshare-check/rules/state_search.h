@@ -36,6 +36,7 @@
 
 #include "check_params.h"
 #include "program_model.h"
+#include "search_witness.h"
 #include "state_set.h"
 #include "trace_line.h"
 
@@ -62,14 +63,19 @@ class StateSearch {
   public:
     // The most states explored for one line.
     static constexpr std::size_t kMaxStates = std::size_t{1} << 17;
+    // The most bytes kept for a witness while checking (keep_witness), and
+    // the most steps a witness shows.
+    static constexpr std::size_t kWitnessBytes = std::size_t{64} << 20;
+    static constexpr std::size_t kMaxWitnessSteps = 100000;
 
     // Whether the search is made for a run of `params` at all: a state must
     // fit the model's bytes.
     static bool used_for(const Params &params) { return ProgramModel::fits(params); }
     // Bytes the search allocates for a run of `params` (0 when it is not
-    // used), all of it when it is made.
+    // used), all of it when it is made, and with `witness` what
+    // keep_witness() adds at most.
     static std::size_t bytes(const Params &params, std::size_t max_states = kMaxStates,
-                             SearchOptions options = {});
+                             SearchOptions options = {}, bool witness = false);
 
     // A search that explores at most `max_states` states per line; none at
     // all, inactive from the start, when that is 0.
@@ -88,6 +94,18 @@ class StateSearch {
     // lines about the same terminal. A search that is no longer active
     // accepts every line.
     bool feed(const TraceLine &line, long long at, std::string *err);
+
+    // Keeps, from the first line on, what witness() needs: for each line,
+    // each state of its frontier's fingerprint and the state of the frontier
+    // before it that it was reached from (12 bytes a state). Beyond
+    // kWitnessBytes in all, or once the search gives up, it keeps nothing
+    // and witness() says why.
+    void keep_witness();
+    // The run the search found: the steps from the start that print every
+    // line it accepted, found again line by line from the states kept;
+    // with `next`, also the lines a run could print after them. To be
+    // called once, after the last line: the search is spent afterwards.
+    Witness witness(bool next);
 
     // States in the frontier now, and the most it has held; the most
     // states explored for one line.
@@ -108,12 +126,30 @@ class StateSearch {
     // Drops from next_ every state that another state of next_ reaches by
     // silent steps of one thread.
     void prune_next();
+    // Every line `thread` can print next from the frontier, in one order;
+    // with `doing`, up to three things it can be doing instead.
+    std::vector<TraceLine> lines_next(int thread, std::vector<std::string> *doing = nullptr);
     std::string explain(const TraceLine &line);
     // "; the latest lines at terminal 2 before it: lines 3 and 5", or
     // nothing when none are known.
     std::string context(const TraceLine &line) const;
     void remember(const TraceLine &line, long long at);
 
+    // What witness() needs, as keep_witness() says; each state explored
+    // for a line, the frontier state it came from (its root), and, when a
+    // run is found again, its parent state and the thread that stepped.
+    void record_witness(const TraceLine &line);
+
+    bool keep_ = false, tracking_ = false;
+    std::string witness_lost_;
+    std::vector<TraceLine> kept_lines_;
+    std::vector<std::size_t> kept_first_;
+    std::vector<std::uint32_t> kept_root_;
+    std::vector<std::uint64_t> kept_print_;
+    std::vector<std::uint32_t> roots_, next_roots_, parents_;
+    std::vector<std::uint8_t> movers_;
+
+    Params params_;
     ProgramModel model_;
     SearchOptions options_;
     bool active_;

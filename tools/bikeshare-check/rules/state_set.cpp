@@ -66,11 +66,15 @@ std::size_t StateSet::bytes(int words, std::size_t capacity) {
            table_size(capacity) * sizeof(Slot);
 }
 
-std::uint64_t StateSet::hash(const Word *s) const {
+std::uint64_t StateSet::fingerprint(const Word *s, int words) {
     std::uint64_t h = 0x9e3779b97f4a7c15ULL;
-    for (int k = 0; k < words_; ++k)
+    for (int k = 0; k < words; ++k)
         h = mix(h ^ s[k]);
     return h;
+}
+
+std::uint64_t StateSet::hash(const Word *s) const {
+    return fingerprint(s, words_);
 }
 
 bool StateSet::insert(const Word *s) {

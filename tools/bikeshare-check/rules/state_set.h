@@ -23,6 +23,8 @@ class StateSet {
 
     // Bytes a set of that size holds at most.
     static std::size_t bytes(int words, std::size_t capacity);
+    // A 64-bit hash of a state of `words` words, the one the set uses.
+    static std::uint64_t fingerprint(const Word *s, int words);
 
     // Adds `s` unless it is there already. Returns false, and adds nothing,
     // when the set is full.

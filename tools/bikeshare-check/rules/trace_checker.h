@@ -76,6 +76,12 @@ class TraceChecker {
     const TruckRules &truck() const { return truck_; }
     // The exact search, active while it still follows the run.
     const StateSearch &search() const { return search_; }
+    // Before the first line: keep what witness() needs.
+    void keep_witness() { search_.keep_witness(); }
+    // After the last: the run the exact search found, for the lines it
+    // decided, and for a rejected trace the lines a run could print at the
+    // faulty line instead (StateSearch::witness).
+    Witness witness() { return search_.witness(!ok()); }
     // The first line the count rules rejected although the exact search
     // accepted it (0 if none): a fault of the count rules, which are then
     // left off for the rest of the trace.

@@ -5,8 +5,10 @@
 namespace tracecheck {
 
 StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer, Engines engines,
-                           SearchOptions search) {
+                           SearchOptions search, bool witness) {
     StreamVerdict verdict{StreamVerdict::Result::Valid, TraceChecker(params, engines, search), 0};
+    if (witness)
+        verdict.checker.keep_witness();
     LineReader reader(fd);
     std::string_view line;
     bool newline = true;

@@ -22,8 +22,9 @@ struct StreamVerdict {
 // than any trace line) and checks every line, showing each one to
 // `observer` too when there is one. `engines` picks which checks judge the
 // running lines and `search` the exact search's reductions (tests look at
-// each alone).
+// each alone); with `witness`, the checker keeps what its witness() needs.
 StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer = nullptr,
-                           Engines engines = Engines::Both, SearchOptions search = {});
+                           Engines engines = Engines::Both, SearchOptions search = {},
+                           bool witness = false);
 
 } // namespace tracecheck
