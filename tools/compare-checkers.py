@@ -32,7 +32,6 @@ tool fails.
 import argparse
 import concurrent.futures
 import os
-import random
 import re
 import shutil
 import subprocess
@@ -93,19 +92,10 @@ def make_sources(args, dir_):
 
 
 def one_mutant(index, args, sources, work):
-    rng = random.Random(f"{args.seed}:{index}")
-    kind = list(mutants.KINDS)[index % len(mutants.KINDS)]
-    for _ in range(50):
-        config, origin, lines = rng.choice(sources)
-        made = mutants.KINDS[kind](lines, rng, config[3])
-        if made is not None and made[0] != lines:
-            break
-    else:
+    kind, made = mutants.make_mutant(index, args.seed, sources, work)
+    if made is None:
         return index, kind, None
-    mutant, what = made
-    path = os.path.join(work, f"mutant-{index}.txt")
-    with open(path, "w") as f:
-        f.write("".join(line + "\n" for line in mutant))
+    config, origin, what, path = made
     judge = verdict(args.judge, args.judge_env, config, path)
     checker = verdict(args.checker, args.checker_env, config, path)
     result = {"config": config, "origin": origin, "what": what, "judge": judge,
@@ -133,10 +123,7 @@ def main():
     parser = argparse.ArgumentParser(
         prog="compare-checkers.py",
         description="Runs two checkers side by side on mutants of real traces.")
-    parser.add_argument("count", type=int, help="number of mutants")
-    parser.add_argument("-j", "--jobs", type=int, default=2, help="mutants checked at once (2)")
-    parser.add_argument("--seed", type=int, default=1, help="fixes the mutants (1)")
-    parser.add_argument("--dir", help="keeps the sources and the disagreements here")
+    mutants.mutant_arguments(parser)
     parser.add_argument("--runs", type=int, default=8, help="real runs per network (8)")
     parser.add_argument("--network", action="append", required=True,
                         help='a network as "TERMINALS PERSONS TRIPS SLOTS" (repeatable)')

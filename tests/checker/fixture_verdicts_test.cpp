@@ -93,6 +93,16 @@ TEST_P(FixtureTrace, GetsItsRecordedVerdict) {
     }
 }
 
+// The fixture's four numbers, as the checker reads them.
+bool params_of(const Fixture &f, tracecheck::Params *out) {
+    std::string err;
+    const char *args[4] = {f.args[0].c_str(), f.args[1].c_str(), f.args[2].c_str(),
+                           f.args[3].c_str()};
+    const bool ok = tracecheck::parse_params(args, out, &err);
+    EXPECT_TRUE(ok) << f.file << ": " << err;
+    return ok;
+}
+
 std::vector<std::string> lines_of(const std::string &path) {
     std::ifstream in(path);
     std::vector<std::string> out;
@@ -104,10 +114,7 @@ std::vector<std::string> lines_of(const std::string &path) {
 TEST_P(FixtureTrace, GetsTheSameVerdictWithEachReductionOff) {
     const Fixture &f = GetParam();
     tracecheck::Params params;
-    std::string err;
-    const char *args[4] = {f.args[0].c_str(), f.args[1].c_str(), f.args[2].c_str(),
-                           f.args[3].c_str()};
-    ASSERT_TRUE(tracecheck::parse_params(args, &params, &err)) << err;
+    ASSERT_TRUE(params_of(f, &params));
     if (!tracecheck::StateSearch::used_for(params))
         GTEST_SKIP() << "a network the exact search is not made for";
     const std::vector<std::string> lines = lines_of(f.file);
@@ -128,10 +135,7 @@ class BlindSpotTrace : public testing::TestWithParam<Fixture> {};
 TEST_P(BlindSpotTrace, GetsItsRecordedVerdictFromTheRulesAlone) {
     const Fixture &f = GetParam();
     tracecheck::Params params;
-    std::string err;
-    const char *args[4] = {f.args[0].c_str(), f.args[1].c_str(), f.args[2].c_str(),
-                           f.args[3].c_str()};
-    ASSERT_TRUE(tracecheck::parse_params(args, &params, &err)) << err;
+    ASSERT_TRUE(params_of(f, &params));
     const tracecheck::TraceChecker rules =
         check_lines(params, lines_of(f.file), tracecheck::Engines::CountOnly);
     if (f.possible) {

@@ -6,25 +6,18 @@
 // one, and each line it offers instead is one the checker accepts there.
 #include "model_walk.h"
 #include "program_model.h"
+#include "run_program.h"
 #include "search_variants.h"
 #include "trace_fixture.h"
+#include "walk_networks.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 
 using namespace tracecheck;
 
 namespace {
-
-std::vector<std::string> split_lines(const std::string &text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
 
 TraceChecker checked(const Params &params, const std::vector<std::string> &lines,
                      SearchOptions options = {}) {
@@ -77,16 +70,6 @@ std::string replay(const Params &params, const Witness &w, const std::vector<std
         return "the steps print " + std::to_string(printed) + " lines, not " +
                std::to_string(w.last);
     return "";
-}
-
-struct Walks {
-    Params params;
-    int count;
-};
-
-void PrintTo(const Walks &w, std::ostream *os) {
-    *os << w.params.terminals << "_" << w.params.persons << "_" << w.params.trips << "_"
-        << w.params.slots;
 }
 
 class Witnessed : public testing::TestWithParam<Walks> {};
@@ -178,11 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Networks, Witnessed,
                          testing::Values(Walks{{2, 2, 1, 4}, 20}, Walks{{2, 2, 3, 2}, 20},
                                          Walks{{2, 3, 2, 3}, 12}, Walks{{3, 3, 2, 2}, 10},
                                          Walks{{4, 3, 2, 3}, 6}),
-                         [](const testing::TestParamInfo<Walks> &info) {
-                             std::ostringstream name;
-                             PrintTo(info.param, &name);
-                             return name.str();
-                         });
+                         walks_name);
 
 // Where the exact search is not made for the network, or gives up, the
 // witness says so rather than show a run.

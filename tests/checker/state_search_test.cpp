@@ -3,10 +3,12 @@
 // seldom reach (a value read just before a claim, a truck test between two
 // moves) must never be rejected.
 #include "model_walk.h"
+#include "run_program.h"
 #include "search_variants.h"
 #include "state_search.h"
 #include "trace_checker.h"
 #include "trace_fixture.h"
+#include "walk_networks.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +18,6 @@
 using namespace tracecheck;
 
 namespace {
-
-std::vector<std::string> split_lines(const std::string &text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
-struct Walks {
-    Params params;
-    int count;
-};
-
-void PrintTo(const Walks &w, std::ostream *os) {
-    *os << w.params.terminals << "_" << w.params.persons << "_" << w.params.trips << "_"
-        << w.params.slots;
-}
 
 class ModelWalk : public testing::TestWithParam<Walks> {};
 
@@ -138,11 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Networks, ModelWalk,
                          testing::Values(Walks{{2, 1, 3, 2}, 60}, Walks{{2, 2, 3, 2}, 60},
                                          Walks{{2, 3, 2, 3}, 40}, Walks{{3, 2, 2, 4}, 40},
                                          Walks{{3, 3, 2, 2}, 30}, Walks{{4, 3, 2, 3}, 20}),
-                         [](const testing::TestParamInfo<Walks> &info) {
-                             std::ostringstream name;
-                             PrintTo(info.param, &name);
-                             return name.str();
-                         });
+                         walks_name);
 
 // Lines of a valid trace of `bikeshare 3 3 2 4`, fed one at a time.
 std::vector<TraceLine> parsed(const std::string &text) {

@@ -182,37 +182,23 @@ Footprint ProgramModel::next_footprint(const Word *s, int thread, bool threshold
 
 Footprint ProgramModel::person_future(int step, int at) const {
     Footprint f;
-    // Each person's steps before its next line stay at its terminal,
-    // in this order; a step's footprint includes every later one's.
-    auto take_side = [&](int from) {
-        if (from <= kGetTest)
+    // Each person's steps before its next line stay at its terminal, in
+    // this order (a take's, from its test on; a put's likewise, with the
+    // semaphores exchanged); a step's footprint includes every later one's.
+    auto side = [&](int from, int test, R::Kind claimed, R::Kind posted) {
+        if (from <= test)
             f.reads.add(R::kParked, at);
-        if (from <= kGetAnnounce)
+        if (from <= test + kGetAnnounce - kGetTest)
             f.writes.add(R::kWaiting, at);
-        if (from <= kGetWait) {
-            f.reads.add(R::kBikeSem, at);
-            f.writes.add(R::kBikeSem, at);
+        if (from <= test + kGetWait - kGetTest) {
+            f.reads.add(claimed, at);
+            f.writes.add(claimed, at);
         }
-        if (from <= kGetClaimed) {
+        if (from <= test + kGetClaimed - kGetTest) {
             f.writes.add(R::kParked, at);
             f.writes.add(R::kWaiting, at);
         }
-        f.writes.add(R::kSlotSem, at);
-    };
-    auto put_side = [&](int from) {
-        if (from <= kPutTest)
-            f.reads.add(R::kParked, at);
-        if (from <= kPutAnnounce)
-            f.writes.add(R::kWaiting, at);
-        if (from <= kPutWait) {
-            f.reads.add(R::kSlotSem, at);
-            f.writes.add(R::kSlotSem, at);
-        }
-        if (from <= kPutClaimed) {
-            f.writes.add(R::kParked, at);
-            f.writes.add(R::kWaiting, at);
-        }
-        f.writes.add(R::kBikeSem, at);
+        f.writes.add(posted, at);
     };
     switch (step) {
     case kGetTest:
@@ -220,14 +206,14 @@ Footprint ProgramModel::person_future(int step, int at) const {
     case kGetWait:
     case kGetClaimed:
     case kGetPost:
-        take_side(step);
+        side(step, kGetTest, R::kBikeSem, R::kSlotSem);
         break;
     case kPutTest:
     case kPutAnnounce:
     case kPutWait:
     case kPutClaimed:
     case kPutPost:
-        put_side(step);
+        side(step, kPutTest, R::kSlotSem, R::kBikeSem);
         break;
     default:
         // A read, a STUCK line's count, personsFinished: its only silent

@@ -8,6 +8,8 @@
 namespace tracecheck {
 
 // Where a person is in Persons(): each value names the step it takes next.
+// The steps of a put, from kPutTest on, stand as far apart as a take's from
+// kGetTest on.
 enum PersonStep : std::uint8_t {
     kStart,         // take_bike(): sem_getvalue(&sem_FreeSlot[i]); `at` is 0 before a first trip
                     // (with pending reads: the (GET) line, the read's range kept)
@@ -55,6 +57,11 @@ enum TruckStep : std::uint8_t {
     kAddLine,    // print_truck_line("truck adds")
     kDepot,      // truck_depot_stop(): one step, with its line when it moves bikes
 };
+
+static_assert(kPutPost - kPutTest == kGetPost - kGetTest &&
+              kPutAnnounce - kPutTest == kGetAnnounce - kGetTest &&
+              kPutWait - kPutTest == kGetWait - kGetTest &&
+              kPutClaimed - kPutTest == kGetClaimed - kGetTest);
 
 // A person counted in nb_P_waiting: from announce_waiting to its move.
 inline bool counted_waiting(std::uint8_t step) {
