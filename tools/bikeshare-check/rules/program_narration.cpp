@@ -46,8 +46,10 @@ std::string ProgramModel::step_text(const Word *before, const Word *after, int t
     if (thread < params_.persons) {
         const int me = person_at(thread), i = b[me + 1];
         const std::string who = message("person ", thread);
-        const std::string count =
-            message(" (", bikes(a[parked_at(i)]), ", ", waiting(a, i), " waiting)");
+        // The terminal's count and waiting figure after a move there.
+        auto count = [&] {
+            return message(" (", bikes(a[parked_at(i)]), ", ", waiting(a, i), " waiting)");
+        };
         switch (b[me]) {
         case kStart:
             return read_text(thread, LineKind::Get, a[me + 1], a[me + 2], i == 0);
@@ -76,9 +78,9 @@ std::string ProgramModel::step_text(const Word *before, const Word *after, int t
             return message(who, " claims a slot at terminal ", i, " (", sem("sem_FreeSlot", i),
                            " now ", +a[slot_sem_at(i)], ")");
         case kGetClaimed:
-            return message(who, " takes its bike at terminal ", i, count);
+            return message(who, " takes its bike at terminal ", i, count());
         case kPutClaimed:
-            return message(who, " parks its bike at terminal ", i, count);
+            return message(who, " parks its bike at terminal ", i, count());
         case kGetPost:
             return message(who, " posts ", sem("sem_FreeSlot", i), " (now ", +a[slot_sem_at(i)],
                            ")");
@@ -90,7 +92,8 @@ std::string ProgramModel::step_text(const Word *before, const Word *after, int t
         }
     }
     const int me = truck_at(), i = b[me + 1], load = b[me + 2];
-    const int c = b[parked_at(i)];
+    // The count the truck's test reads (none at its check or the depot).
+    const int c = i >= 1 ? b[parked_at(i)] : 0;
     const std::string at = message("terminal ", i);
     switch (b[me]) {
     case kCheck:
