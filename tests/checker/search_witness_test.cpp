@@ -107,8 +107,17 @@ TEST_P(Witnessed, ValidTracesGetARunOfTheProgram) {
         for (std::size_t k = 0; k < witness.report.size(); ++k)
             EXPECT_EQ(line_text(witness.report[k]),
                       lines.at(lines.size() - witness.report.size() + k));
-        EXPECT_EQ(witness.view(witness.steps.size() - 1).terminals.size(),
-                  static_cast<std::size_t>(w.params.terminals));
+        // What the last state shows: every terminal's count as the report
+        // says, every person stopped.
+        const StateView last = witness.view(witness.steps.size() - 1);
+        ASSERT_EQ(last.terminals.size(), static_cast<std::size_t>(w.params.terminals));
+        for (int i = 1; i <= w.params.terminals; ++i)
+            EXPECT_EQ(last.terminals[static_cast<std::size_t>(i - 1)].bikes,
+                      witness.report[static_cast<std::size_t>(i)].bikes());
+        EXPECT_EQ(last.depot, witness.report.back().in_depot());
+        EXPECT_EQ(last.truck_load, witness.report.back().in_truck());
+        for (const StateView::Person &p : last.persons)
+            EXPECT_EQ(p.doing, "has stopped");
     }
 }
 

@@ -109,8 +109,13 @@ struct StateView {
     int truck_terminal = 0;          // the terminal the truck visits or tests, 0 between tours
     int truck_load = 0;
     int depot = 0; // bikes in the depot (the witness replays its lines; the state does not hold it)
-    std::vector<std::string> persons; // what each does, as ProgramModel::doing() says
-    std::string truck;                // what the truck does
+    struct Person {
+        int terminal =
+            0; // where it stands, acts or rode from; 0 before its first trip and after its last
+        std::string doing; // as ProgramModel::doing() says
+    };
+    std::vector<Person> persons;
+    std::string truck; // what the truck does, as ProgramModel::doing() says
 };
 
 class ProgramModel {

@@ -160,7 +160,7 @@ StateView ProgramModel::view(const Word *s) const {
                            : b[truck_at() + 1];
     v.truck_load = b[truck_at() + 2];
     for (int p = 0; p < params_.persons; ++p)
-        v.persons.push_back(doing(s, p));
+        v.persons.push_back({b[person_at(p) + 1], doing(s, p)});
     v.truck = doing(s, params_.persons);
     return v;
 }
