@@ -108,10 +108,13 @@ struct StateView {
     std::vector<Terminal> terminals; // terminal i at i - 1
     int truck_terminal = 0;          // the terminal the truck visits or tests, 0 between tours
     int truck_load = 0;
-    int depot = 0; // bikes in the depot (the witness replays its lines; the state does not hold it)
+    // Bikes in the depot: the state does not hold them (the Context does),
+    // the witness replays its lines.
+    int depot = 0;
     struct Person {
-        int terminal =
-            0; // where it stands, acts or rode from; 0 before its first trip and after its last
+        // Where it stands, acts or rode from; 0 before its first trip and
+        // after its last.
+        int terminal = 0;
         std::string doing; // as ProgramModel::doing() says
     };
     std::vector<Person> persons;
@@ -129,6 +132,7 @@ class ProgramModel {
     static constexpr int kMaxStateBytes = 512;
 
     struct Options {
+        // Pending reads, above.
         bool lazy_reads = true;
         // Persons past their stop line differ only in whether they have
         // counted themselves finished yet, and nothing but the count shows

@@ -32,6 +32,10 @@
 //     on from the other.
 // Every state the search keeps is reached by a real run: a reduction only
 // leaves out orders of steps that lead to the same lines.
+//
+// With keep_witness() the search also keeps, per line, enough to find one
+// run again afterwards and tell it step by step (witness(),
+// search_witness.cpp).
 #pragma once
 
 #include "check_params.h"
