@@ -324,8 +324,11 @@ def classify(judge, checker):
     return "false rejection" if cl < jl else "miss"
 
 
-def one_mutant(index, args, sources, work, env):
-    rng = random.Random(f"{args.seed}:{index}")
+def make_mutant(index, seed, sources, work):
+    """Mutant `index` of the kind its number picks, written to
+    work/mutant-INDEX.txt: (kind, (config, origin, what, path)), or (kind,
+    None) when no source offers that kind anything to change."""
+    rng = random.Random(f"{seed}:{index}")
     kind = list(KINDS)[index % len(KINDS)]
     for _ in range(50):
         config, origin, lines = rng.choice(sources)
@@ -333,11 +336,19 @@ def one_mutant(index, args, sources, work, env):
         if made is not None and made[0] != lines:
             break
     else:
-        return index, kind, None
+        return kind, None
     mutant, what = made
     path = os.path.join(work, f"mutant-{index}.txt")
     with open(path, "w") as f:
         f.write("".join(line + "\n" for line in mutant))
+    return kind, (config, origin, what, path)
+
+
+def one_mutant(index, args, sources, work, env):
+    kind, made = make_mutant(index, args.seed, sources, work)
+    if made is None:
+        return index, kind, None
+    config, origin, what, path = made
     judge = judge_verdict(config, path, env)
     checker = checker_verdict(args.checker, config, path)
     result = {"config": config, "origin": origin, "what": what, "judge": judge,
@@ -359,14 +370,19 @@ def describe(v):
     return v[1]
 
 
-def main():
-    parser = argparse.ArgumentParser(
-        prog="mutants.py",
-        description="Runs judge.sh and bikeshare-check side by side on mutants of small traces.")
+def mutant_arguments(parser):
+    """The arguments every tool that makes these mutants takes."""
     parser.add_argument("count", type=int, help="number of mutants")
     parser.add_argument("-j", "--jobs", type=int, default=2, help="mutants judged at once (2)")
     parser.add_argument("--seed", type=int, default=1, help="fixes the mutants (1)")
     parser.add_argument("--dir", help="keeps the sources and the disagreements here")
+
+
+def main():
+    parser = argparse.ArgumentParser(
+        prog="mutants.py",
+        description="Runs judge.sh and bikeshare-check side by side on mutants of small traces.")
+    mutant_arguments(parser)
     parser.add_argument("--all", action="store_true",
                         help="keeps every mutant, with the judge's verdicts in DIR/mutants/verdicts.txt")
     parser.add_argument("--build", default=os.path.join(ROOT, "build"),

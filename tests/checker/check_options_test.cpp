@@ -21,6 +21,7 @@ struct Line {
     Action action;
     std::optional<std::string> html;
     std::vector<std::string> operands;
+    bool explain = false;
 };
 
 void PrintTo(const Line &l, std::ostream *os) {
@@ -38,6 +39,7 @@ TEST_P(CommandLineSorting, GivesTheOptionsAndTheOperandsInOrder) {
     ASSERT_TRUE(parse_check_options(static_cast<int>(argv.size()), argv.data(), &got, &err)) << err;
     EXPECT_EQ(got.action, l.action);
     EXPECT_EQ(got.html, l.html);
+    EXPECT_EQ(got.explain, l.explain);
     if (l.action == Action::Check) {
         EXPECT_EQ(std::vector<std::string>(got.operands.begin(), got.operands.end()), l.operands);
     }
@@ -106,7 +108,24 @@ INSTANTIATE_TEST_SUITE_P(
              {"--", "--help"},
              Action::Check,
              std::nullopt,
-             {"--help"}}),
+             {"--help"}},
+        Line{"ExplainBetweenTheNumbers",
+             {"5", "10", "--explain", "3", "6", "t.txt"},
+             Action::Check,
+             std::nullopt,
+             kFive,
+             true},
+        Line{"ExplainWithHtml",
+             {"--explain", "--html", "p", "5", "10", "3", "6", "t.txt"},
+             Action::Check,
+             "p",
+             kFive,
+             true},
+        Line{"ExplainAfterDoubleDashIsAFileName",
+             {"5", "10", "3", "6", "--", "--explain"},
+             Action::Check,
+             std::nullopt,
+             {"5", "10", "3", "6", "--explain"}}),
     [](const testing::TestParamInfo<Line> &info) { return info.param.name; });
 
 struct Refused {

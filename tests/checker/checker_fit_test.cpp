@@ -65,6 +65,34 @@ TEST(CheckerFit, BoundsWhatTheExactSearchHoldsAtEveryLine) {
     EXPECT_LE(most, counted + 4096 + (1 << 16));
 }
 
+// With --explain the count includes the witness: what is kept at every line
+// and the run found again at the end.
+TEST(CheckerFit, BoundsWhatTheWitnessHolds) {
+    const Params p{4, 4, 3, 4};
+    const std::size_t before = heap_in_use();
+    if (before == 0)
+        GTEST_SKIP() << "this allocator does not report its use (a sanitizer's)";
+    const unsigned long long counted = checker_record_bytes(p, true);
+    EXPECT_GT(counted, checker_record_bytes(p));
+    const std::string trace = model_walk_trace(p, 5);
+    ASSERT_FALSE(trace.empty());
+    std::size_t most = 0;
+    {
+        TraceChecker checker(p);
+        checker.keep_witness();
+        std::istringstream in(trace);
+        std::string line;
+        while (std::getline(in, line)) {
+            ASSERT_TRUE(checker.feed(line)) << checker.violation();
+            most = std::max(most, heap_in_use() - before);
+        }
+        const Witness witness = checker.witness();
+        EXPECT_EQ(witness.outcome, Witness::Outcome::Run) << witness.none_why;
+        most = std::max(most, heap_in_use() - before);
+    }
+    EXPECT_LE(most, counted + 4096 + (1 << 16));
+}
+
 // Samples the heap at every line read.
 class HeapWatch : public LineObserver {
   public:

@@ -12,7 +12,7 @@
 namespace {
 
 const std::string kUsage =
-    "usage: bikeshare-check [--html PATH] TERMINALS PERSONS TRIPS SLOTS [FILE]\n";
+    "usage: bikeshare-check [--html PATH] [--explain] TERMINALS PERSONS TRIPS SLOTS [FILE]\n";
 
 struct BadArgs {
     const char *name;
@@ -51,6 +51,62 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"NoRoomForDepot", {"2147483647", "0", "0", "2"}, "room for the depot"},
         BadArgs{"TooManyBikes", {"100000", "1", "1", "100000"}, "must fit an int"}),
     [](const testing::TestParamInfo<BadArgs> &info) { return info.param.name; });
+
+// --explain adds, after the verdict and with its status, the run the
+// exact search found: every line of the trace in it, the silent steps
+// indented between them; for a rejected trace, the lines before the faulty
+// one and what a run could print there instead.
+TEST(CommandLine, ExplainShowsTheRunAfterTheVerdict) {
+    const std::vector<std::string> lines = small_trace();
+    RunResult r = check({"--explain", "3", "3", "2", "4"}, joined(lines));
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("valid trace: ", 0), 0u) << r.out;
+    const std::size_t run = r.out.find(
+        "\na run that prints this trace, step by step (indented, the steps that print nothing):\n");
+    ASSERT_NE(run, std::string::npos) << r.out;
+    std::size_t at = run;
+    for (std::size_t k = 0; k < lines.size() && lines[k] != "TRUCK end loop"; ++k) {
+        at = r.out.find("\nline " + std::to_string(k + 1) + ": " + lines[k] + "\n", at);
+        ASSERT_NE(at, std::string::npos) << "line " << k + 1 << " missing or out of order";
+    }
+    EXPECT_NE(r.out.find("\n    person 0 claims a bike at terminal 1 (sem_BikeFree[1] now "),
+              std::string::npos);
+    EXPECT_TRUE(r.out.ends_with("    " + lines.back() + "\n")) << r.out;
+}
+
+TEST(CommandLine, ExplainShowsTheRunBeforeTheFaultyLineAndWhatCouldComeInstead) {
+    std::vector<std::string> lines = small_trace();
+    // Person 1's (GET) line with a bike more than terminal 2 holds.
+    lines[1] = "(GET) person 1 starts from terminal 2 (3 spokz, 0 persons waiting, "
+               "semslotsFree_val : 2)";
+    RunResult r = check({"3", "3", "2", "4", "--explain"}, joined(lines));
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.rfind("line 2: ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\na run that prints lines 1 to 1, step by step"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\nline 1: " + lines[0] + "\n"), std::string::npos) << r.out;
+    const std::size_t instead =
+        r.out.find("\na run that prints lines 1 to 1 could print as line 2:\n");
+    ASSERT_NE(instead, std::string::npos) << r.out;
+    for (const char *could :
+         {"    person 0 leaves terminal 1 by bike\n",
+          "    (GET) person 1 starts from terminal 2 (2 spokz, 0 persons waiting, "
+          "semslotsFree_val : 2)\n"})
+        EXPECT_NE(r.out.find(could, instead), std::string::npos) << could;
+    EXPECT_EQ(r.out.find("    " + lines[1] + "\n", instead), std::string::npos);
+}
+
+TEST(CommandLine, ExplainSaysWhenThereIsNoRunToShow) {
+    RunResult r = check({"--explain", "2", "40", "0", "4"}, "");
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\nno run to show: the exact search is not made for this network\n"),
+              std::string::npos)
+        << r.out;
+}
 
 TEST(CommandLine, MissingFileIsRefusedWithTheSystemReason) {
     RunResult r = check({"3", "3", "2", "4", "/nonexistent/trace.txt"});

@@ -4,12 +4,16 @@
 //     FILE N P T S possible
 //     FILE N P T S impossible LINE
 // with FILE relative to the manifest; blank lines and lines starting with #
-// are skipped.
+// are skipped. Each gets the same verdict, word for word, with every one of
+// the exact search's reductions switched off in turn.
 #include "checker_run.h"
+#include "search_variants.h"
+#include "trace_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -89,18 +93,81 @@ TEST_P(FixtureTrace, GetsItsRecordedVerdict) {
     }
 }
 
+// The fixture's four numbers, as the checker reads them.
+bool params_of(const Fixture &f, tracecheck::Params *out) {
+    std::string err;
+    const char *args[4] = {f.args[0].c_str(), f.args[1].c_str(), f.args[2].c_str(),
+                           f.args[3].c_str()};
+    const bool ok = tracecheck::parse_params(args, out, &err);
+    EXPECT_TRUE(ok) << f.file << ": " << err;
+    return ok;
+}
+
+std::vector<std::string> lines_of(const std::string &path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+TEST_P(FixtureTrace, GetsTheSameVerdictWithEachReductionOff) {
+    const Fixture &f = GetParam();
+    tracecheck::Params params;
+    ASSERT_TRUE(params_of(f, &params));
+    if (!tracecheck::StateSearch::used_for(params))
+        GTEST_SKIP() << "a network the exact search is not made for";
+    const std::vector<std::string> lines = lines_of(f.file);
+    const tracecheck::TraceChecker all = check_lines(params, lines);
+    for (const SearchVariant &v : reductions_off()) {
+        const tracecheck::TraceChecker one =
+            check_lines(params, lines, tracecheck::Engines::Both, v.options);
+        if (!one.search().active() || !all.search().active())
+            continue; // without it the search cannot follow this trace
+        EXPECT_EQ(one.violation(), all.violation()) << v.name << " off";
+    }
+}
+
+// The traces of traces/large/ show the count rules' closed blind spots: the
+// rules alone, the exact search off, must give them their verdicts too.
+class BlindSpotTrace : public testing::TestWithParam<Fixture> {};
+
+TEST_P(BlindSpotTrace, GetsItsRecordedVerdictFromTheRulesAlone) {
+    const Fixture &f = GetParam();
+    tracecheck::Params params;
+    ASSERT_TRUE(params_of(f, &params));
+    const tracecheck::TraceChecker rules =
+        check_lines(params, lines_of(f.file), tracecheck::Engines::CountOnly);
+    if (f.possible) {
+        EXPECT_TRUE(rules.ok()) << rules.violation();
+    } else {
+        EXPECT_EQ(rules.violation().rfind("line " + std::to_string(f.line) + ": ", 0), 0u)
+            << rules.violation();
+    }
+}
+
 TEST(FixtureManifests, ListTraces) {
     EXPECT_FALSE(all_fixtures().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Listed, FixtureTrace, testing::ValuesIn(all_fixtures()),
-                         [](const testing::TestParamInfo<Fixture> &info) {
-                             std::string name =
-                                 info.param.file.substr(info.param.file.rfind('/') + 1);
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name + "_" + std::to_string(info.index);
-                         });
+std::string fixture_name(const testing::TestParamInfo<Fixture> &info) {
+    std::string name = info.param.file.substr(info.param.file.rfind('/') + 1);
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name + "_" + std::to_string(info.index);
+}
+
+std::vector<Fixture> blind_spot_fixtures() {
+    std::vector<Fixture> out;
+    for (const Fixture &f : all_fixtures())
+        if (f.manifest.find("/large/") != std::string::npos)
+            out.push_back(f);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Listed, FixtureTrace, testing::ValuesIn(all_fixtures()), fixture_name);
+INSTANTIATE_TEST_SUITE_P(Listed, BlindSpotTrace, testing::ValuesIn(blind_spot_fixtures()),
+                         fixture_name);
 
 } // namespace

@@ -286,14 +286,13 @@ TEST_P(MutatedRealTraces, NeverCrashAndImpossibleOnesAreRejected) {
         << " " << src.params.trips << " " << src.params.slots;
     // The unchanged trace is a run, so it passes.
     TraceChecker original(src.params);
-    // Where the exact search gives up on the states of the start already
-    // (a network with too many persons for it), it does so for every
-    // mutant too, before its first line: the count rules alone give the
-    // same verdicts without building those states again for each mutant.
-    const Engines engines = original.search().active() ? Engines::Both : Engines::CountOnly;
     for (const std::string &line : src.lines)
         original.feed(line);
     ASSERT_TRUE(original.finish()) << original.violation();
+    // Where the exact search cannot follow the source to its end, it gives
+    // up on most mutants too, after as many states for each: the count
+    // rules alone judge them, as they would the rest of such a trace.
+    const Engines engines = original.search().active() ? Engines::Both : Engines::CountOnly;
 
     Mutator mutate(src, 7 + static_cast<unsigned>(GetParam()));
     for (int round = 0; round < MUTANT_ROUNDS; ++round) {

@@ -7,10 +7,11 @@
 #include <vector>
 
 // Feeds every line, then ends the trace; returns the checker for inspection.
-inline tracecheck::TraceChecker
-check_lines(const tracecheck::Params &params, const std::vector<std::string> &lines,
-            tracecheck::Engines engines = tracecheck::Engines::Both) {
-    tracecheck::TraceChecker checker(params, engines);
+inline tracecheck::TraceChecker check_lines(const tracecheck::Params &params,
+                                            const std::vector<std::string> &lines,
+                                            tracecheck::Engines engines = tracecheck::Engines::Both,
+                                            tracecheck::SearchOptions search = {}) {
+    tracecheck::TraceChecker checker(params, engines, search);
     for (const std::string &line : lines)
         if (!checker.feed(line))
             break;

@@ -36,9 +36,9 @@ TEST_P(AddressSpace, RefusesWithTheLimitAndWhatTheRunNeeds) {
     EXPECT_EQ(r.status, c.checker ? 2 : 1);
     EXPECT_EQ(r.out, "");
 
-    const std::string usage =
-        c.checker ? "usage: bikeshare-check [--html PATH] TERMINALS PERSONS TRIPS SLOTS [FILE]\n"
-                  : "usage: bikeshare TERMINALS PERSONS TRIPS SLOTS\n";
+    const std::string usage = c.checker ? "usage: bikeshare-check [--html PATH] [--explain] "
+                                          "TERMINALS PERSONS TRIPS SLOTS [FILE]\n"
+                                        : "usage: bikeshare TERMINALS PERSONS TRIPS SLOTS\n";
     const auto fields = message_fields(r.err, program + ": " + c.needs +
                                                   ", but only {} are left (RLIMIT_AS 409600000 "
                                                   "bytes, {} of them in use)\n" +

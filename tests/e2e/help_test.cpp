@@ -63,10 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Asked{"CheckerHelp",
                           BIKESHARE_CHECK_BIN,
                           "--help",
-                          "Usage: bikeshare-check [--html PATH] TERMINALS PERSONS TRIPS SLOTS "
-                          "[FILE]\n",
-                          {"TERMINALS PERSONS TRIPS SLOTS", "FILE", "--html PATH", "--help",
-                           "--version", "--"}},
+                          "Usage: bikeshare-check [--html PATH] [--explain] TERMINALS PERSONS "
+                          "TRIPS SLOTS [FILE]\n",
+                          {"TERMINALS PERSONS TRIPS SLOTS", "FILE", "--html PATH", "--explain",
+                           "--help", "--version", "--"}},
                     Asked{"CheckerVersion",
                           BIKESHARE_CHECK_BIN,
                           "--version",

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 const std::string kUsage = "usage: bikeshare TERMINALS PERSONS TRIPS SLOTS\n";
 const std::string kCheckUsage =
-    "usage: bikeshare-check [--html PATH] TERMINALS PERSONS TRIPS SLOTS [FILE]\n";
+    "usage: bikeshare-check [--html PATH] [--explain] TERMINALS PERSONS TRIPS SLOTS [FILE]\n";
 
 unsigned long long proc_number(const char *path) {
     std::ifstream in(path);

@@ -18,7 +18,8 @@ std::string model_walk_trace(const tracecheck::Params &params, std::uint64_t see
     using tracecheck::TraceLine;
     if (!ProgramModel::fits(params))
         return "";
-    ProgramModel model(params);
+    // Every read a step of its own, so that the walk picks its moment.
+    ProgramModel model(params, ProgramModel::Options{false});
     const std::size_t words = static_cast<std::size_t>(model.words());
     std::vector<ProgramModel::Word> state(words), silent;
     model.initial(state.data());
@@ -30,10 +31,12 @@ std::string model_walk_trace(const tracecheck::Params &params, std::uint64_t see
             return "";
         silent.clear();
         model.silent_steps(state.data(), silent);
-        std::vector<TraceLine> printing;
+        std::vector<ProgramModel::NextLine> lines;
         for (int thread = 0; thread <= model.persons(); ++thread)
-            if (std::optional<TraceLine> line = model.next_line(state.data(), thread))
-                printing.push_back(*line);
+            model.next_lines(state.data(), thread, lines);
+        std::vector<TraceLine> printing;
+        for (const ProgramModel::NextLine &n : lines)
+            printing.push_back(n.line);
         const std::size_t options = silent.size() / words + printing.size();
         if (options == 0)
             return ""; // every thread blocked: the model has deadlocked

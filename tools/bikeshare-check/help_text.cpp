@@ -7,7 +7,7 @@
 namespace {
 
 const char *const help =
-    "Usage: bikeshare-check [--html PATH] TERMINALS PERSONS TRIPS SLOTS [FILE]\n"
+    "Usage: bikeshare-check [--html PATH] [--explain] TERMINALS PERSONS TRIPS SLOTS [FILE]\n"
     "  or:  bikeshare-check --help | --version\n"
     "Decide whether a correct run of `bikeshare TERMINALS PERSONS TRIPS SLOTS`\n"
     "could have printed the trace in FILE (standard input when FILE is left out).\n"
@@ -16,6 +16,9 @@ const char *const help =
     "               the four numbers the run was given, as plain decimal numbers\n"
     "  FILE         the trace to read; standard input when left out\n"
     "  --html PATH  also draw the run as one self-contained HTML page in PATH\n"
+    "  --explain    after the verdict, show a run that prints the trace (or its lines\n"
+    "               before the faulty one), one line per step, the steps that print\n"
+    "               nothing included; for networks of up to 24 persons\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of the options: all that follows is the numbers and FILE\n"

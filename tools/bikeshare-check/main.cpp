@@ -1,4 +1,4 @@
-// bikeshare-check [--html PATH] TERMINALS PERSONS TRIPS SLOTS [FILE]
+// bikeshare-check [--html PATH] [--explain] TERMINALS PERSONS TRIPS SLOTS [FILE]
 //
 // Reads the trace of `bikeshare TERMINALS PERSONS TRIPS SLOTS` from FILE or
 // standard input and tells whether a correct run could have printed it:
@@ -6,7 +6,8 @@
 // status 2 for wrong arguments, a run too large for this machine, an
 // unreadable trace, or a verdict or a report that cannot be written. With
 // --html it also draws the run, up to its fault if it has one, as a page
-// written to PATH. --help and --version say what it is.
+// written to PATH; with --explain it adds, after the verdict, the run the
+// exact search found, step by step. --help and --version say what it is.
 //
 // Everything that can be refused without touching a file is refused first:
 // the arguments, then whether the run fits this machine. Only then is the
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -47,7 +49,8 @@ namespace {
 int usage_error(const std::string &what) {
     std::fprintf(stderr,
                  "bikeshare-check: %s\n"
-                 "usage: bikeshare-check [--html PATH] TERMINALS PERSONS TRIPS SLOTS [FILE]\n",
+                 "usage: bikeshare-check [--html PATH] [--explain] TERMINALS PERSONS TRIPS SLOTS "
+                 "[FILE]\n",
                  what.c_str());
     return 2;
 }
@@ -63,16 +66,19 @@ int write_verdict(const std::string &text, int status) {
     return status;
 }
 
-// Writes the summary of a valid trace as it is formed, piece by piece: the
-// text for millions of terminals is never held whole.
-int write_summary_out(const tracecheck::TraceChecker &checker) {
+// Writes to standard output what `produce` hands its writer, piece by
+// piece, so that a long text is never held whole; `what` names it in the
+// message when a write fails. Returns 0, or 2 when it could not be written.
+int write_pieces_out(
+    const char *what,
+    const std::function<bool(const std::function<bool(std::string_view)> &)> &produce) {
     int reason = 0;
     auto failed = [&reason] {
         reason = errno != 0 ? errno : EIO;
         return false;
     };
     errno = 0;
-    const bool written = tracecheck::write_summary(checker, [&](std::string_view piece) {
+    const bool written = produce([&](std::string_view piece) {
         return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size() || failed();
     });
     if (written && std::fflush(stdout) == EOF)
@@ -80,11 +86,29 @@ int write_summary_out(const tracecheck::TraceChecker &checker) {
     if (!written || reason != 0) {
         if (reason == 0)
             reason = EIO;
-        std::fprintf(stderr, "bikeshare-check: cannot write the verdict to standard output: %s\n",
+        std::fprintf(stderr, "bikeshare-check: cannot write the %s to standard output: %s\n", what,
                      std::strerror(reason));
         return 2;
     }
     return 0;
+}
+
+// Writes the summary of a valid trace as it is formed: the text for
+// millions of terminals is never held whole.
+int write_summary_out(const tracecheck::TraceChecker &checker) {
+    return write_pieces_out("verdict", [&](const std::function<bool(std::string_view)> &write) {
+        return tracecheck::write_summary(checker, write);
+    });
+}
+
+// Writes the run that --explain shows after the verdict; `status` is the
+// verdict's, kept unless the writing fails.
+int write_explanation(const tracecheck::Witness &witness, int status) {
+    const int written =
+        write_pieces_out("run", [&](const std::function<bool(std::string_view)> &write) {
+            return tracecheck::write_witness(witness, write);
+        });
+    return written != 0 ? written : status;
 }
 
 // What the checker is doing, for the message when memory runs out anyway:
@@ -115,7 +139,7 @@ int check(int argc, char **argv) {
         return usage_error(error);
     // A run too large for this machine is refused before anything is
     // allocated: allocating it would fill memory before a byte is read.
-    if (!checker_fits(params, tracecheck::checker_run_bytes(params),
+    if (!checker_fits(params, tracecheck::checker_run_bytes(params, options.explain),
                       machine_limits::physical_memory(), machine_limits::address_space_left(),
                       &error))
         return usage_error(error);
@@ -143,7 +167,8 @@ int check(int argc, char **argv) {
     g_doing = "checking the trace";
     if (page)
         page->start(params);
-    StreamVerdict verdict = check_stream(params, fd, page ? page->observer() : nullptr);
+    StreamVerdict verdict = check_stream(params, fd, page ? page->observer() : nullptr,
+                                         tracecheck::Engines::Both, {}, options.explain);
     if (fd != 0)
         close(fd);
 
@@ -153,15 +178,23 @@ int check(int argc, char **argv) {
         !page->write(verdict.checker, &error))
         return usage_error(error);
     g_doing = "writing the verdict";
+    int status = 0;
     switch (verdict.result) {
     case StreamVerdict::Result::ReadError:
         return usage_error("cannot read " + source + ": " + std::strerror(verdict.read_errno));
     case StreamVerdict::Result::Invalid:
-        return write_verdict(verdict.checker.violation() + "\n", 1);
+        status = write_verdict(verdict.checker.violation() + "\n", 1);
+        break;
     case StreamVerdict::Result::Valid:
+        status = write_summary_out(verdict.checker);
         break;
     }
-    return write_summary_out(verdict.checker);
+    if (!options.explain || status == 2)
+        return status;
+    g_doing = "finding the run again";
+    const tracecheck::Witness witness = verdict.checker.witness();
+    g_doing = "writing the run";
+    return write_explanation(witness, status);
 }
 
 } // namespace

@@ -5,17 +5,20 @@
 
 namespace tracecheck {
 
-unsigned long long checker_record_bytes(const Params &params) {
-    return TraceChecker::record_bytes(params);
+unsigned long long checker_record_bytes(const Params &params, bool witness) {
+    return TraceChecker::record_bytes(params, witness);
 }
 
-unsigned long long checker_run_bytes(const Params &params) {
-    return checker_record_bytes(params) + LineReader::buffer_bytes + LineReader::max_length + 1 +
-           summary_piece_bytes + TraceChecker::kHintRecordBytes;
+unsigned long long checker_run_bytes(const Params &params, bool witness) {
+    return checker_record_bytes(params, witness) + LineReader::buffer_bytes +
+           LineReader::max_length + 1 + summary_piece_bytes + TraceChecker::kHintRecordBytes;
 }
 
-StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer, Engines engines) {
-    StreamVerdict verdict{StreamVerdict::Result::Valid, TraceChecker(params, engines), 0};
+StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer, Engines engines,
+                           SearchOptions search, bool witness) {
+    StreamVerdict verdict{StreamVerdict::Result::Valid, TraceChecker(params, engines, search), 0};
+    if (witness)
+        verdict.checker.keep_witness();
     LineReader reader(fd);
     std::string_view line;
     bool newline = true;

@@ -9,13 +9,14 @@
 namespace tracecheck {
 
 // Bytes of the records the checker allocates for a run of `params`
-// (TraceChecker::record_bytes).
-unsigned long long checker_record_bytes(const Params &params);
+// (TraceChecker::record_bytes); with `witness`, the exact search's witness
+// too (--explain).
+unsigned long long checker_record_bytes(const Params &params, bool witness = false);
 
 // Bytes the whole run needs at most: the records, the line being read, the
 // piece of the summary being written, and a hint's check of the first
 // lines with other arguments.
-unsigned long long checker_run_bytes(const Params &params);
+unsigned long long checker_run_bytes(const Params &params, bool witness = false);
 
 struct StreamVerdict {
     enum class Result {
@@ -31,8 +32,10 @@ struct StreamVerdict {
 // Reads `fd` to its end (or to the first violation, or to a line longer
 // than any trace line) and checks every line, showing each one to
 // `observer` too when there is one. `engines` picks which checks judge the
-// running lines (tests look at each alone).
+// running lines and `search` the exact search's reductions (tests look at
+// each alone); with `witness`, the checker keeps what its witness() needs.
 StreamVerdict check_stream(const Params &params, int fd, LineObserver *observer = nullptr,
-                           Engines engines = Engines::Both);
+                           Engines engines = Engines::Both, SearchOptions search = {},
+                           bool witness = false);
 
 } // namespace tracecheck

@@ -1,62 +1,13 @@
 #include "program_model.h"
 
+#include "program_steps.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace tracecheck {
 
 namespace {
-
-// Where a person is in Persons(): each value names the step it takes next.
-enum PersonStep : std::uint8_t {
-    kStart,         // take_bike(): sem_getvalue(&sem_FreeSlot[i]); `at` is 0 before a first trip
-    kGetLine,       // take_bike(): the (GET) line under mutex[i]; `val` holds the value read
-    kGetTest,       // take_bike(): the STUCK test, an unlocked load of the count
-    kGetStuckCount, // take_bike(): the STUCK line's count, loaded again
-    kGetStuckLine,  // take_bike(): the rack-empty STUCK line; `val` holds the count
-    kGetAnnounce,   // announce_waiting(i)
-    kGetWait,       // take_bike(): sem_wait_retrying(&sem_BikeFree[i])
-    kGetClaimed,    // complete_take(i, -1): the counts under mutex[i]
-    kGetPost,       // complete_take(i, -1): sem_post(&sem_FreeSlot[i])
-    kGetLeave,      // take_bike(): the "leaves by bike" line
-    kRiding,        // draw_destination(), then return_bike(): sem_getvalue(&sem_BikeFree[j])
-    kPutLine,       // return_bike(): the (PUT) line under mutex[j]
-    kPutTest,       // return_bike(): the STUCK test
-    kPutStuckCount, // return_bike(): the STUCK line's count, loaded again
-    kPutStuckLine,  // return_bike(): the rack-full STUCK line
-    kPutAnnounce,   // announce_waiting(j)
-    kPutWait,       // return_bike(): sem_wait_retrying(&sem_FreeSlot[j])
-    kPutClaimed,    // complete_put(j, -1): the counts under mutex[j]
-    kPutPost,       // complete_put(j, -1): sem_post(&sem_BikeFree[j])
-    kPutLeave,      // return_bike(): the "leaves by foot" line
-    kStopLine,      // Persons(): the stop line
-    kFinishing,     // Persons(): personsFinished.fetch_add(1)
-    kDone,          // Persons(): at meeting_barrier_wait(&b), or past it
-};
-
-// Where the truck is in trucks().
-enum TruckStep : std::uint8_t {
-    kCheck,      // trucks(): personsFinished.load() before a tour
-    kEndLine,    // trucks(): "TRUCK end loop"
-    kEnded,      //
-    kTest1,      // truck_visit(): the remove test, an unlocked load of the count
-    kRemCheck,   // truck_visit(): the remove loop's condition, loaded again before every bike
-    kRemTry,     // truck_visit(): sem_try(&sem_BikeFree[i])
-    kRemClaimed, // truck_visit(): n_bike++, complete_take(i, 0): the counts under mutex[i]
-    kRemPost,    // complete_take(i, 0): sem_post(&sem_FreeSlot[i])
-    kRemLine,    // print_truck_line("truck removes")
-    kTest2,      // truck_visit(): the add test, an unlocked load of the count
-    kAddCheck,   // truck_visit(): the add loop's condition, loaded again before every bike
-    kAddTry,     // truck_visit(): sem_try(&sem_FreeSlot[i])
-    kAddClaimed, // truck_visit(): n_bike--, complete_put(i, 0): the counts under mutex[i]
-    kAddPost,    // complete_put(i, 0): sem_post(&sem_BikeFree[i])
-    kAddLine,    // print_truck_line("truck adds")
-    kDepot,      // truck_depot_stop(): one step, with its line when it moves bikes
-};
-
-bool counted_waiting(std::uint8_t step) {
-    return step == kGetWait || step == kGetClaimed || step == kPutWait || step == kPutClaimed;
-}
 
 std::uint8_t *bytes(ProgramModel::Word *s) {
     return reinterpret_cast<std::uint8_t *>(s);
@@ -69,20 +20,35 @@ TraceLine make_line(LineKind kind, int a = 0, int b = 0, int c = 0, int d = 0, i
     return TraceLine{kind, {a, b, c, d, e}};
 }
 
-int state_bytes(const Params &params) {
-    return 3 * params.terminals + 4 + 3 * params.persons;
+// A range of semaphore values fits a byte, a nibble each, up to 15 slots.
+int range_bytes(const Params &params) {
+    return params.slots <= 15 ? 1 : 2;
+}
+
+int person_bytes(const Params &params, bool lazy_reads) {
+    return 3 + (lazy_reads ? range_bytes(params) * params.terminals : 0);
+}
+
+long long state_bytes(const Params &params, bool lazy_reads) {
+    return 3LL * params.terminals + 4 + 1LL * person_bytes(params, lazy_reads) * params.persons;
 }
 
 } // namespace
 
-ProgramModel::ProgramModel(const Params &params)
-    : params_(params), words_((state_bytes(params) + 7) / 8),
-      trips_(fits(params) ? static_cast<std::size_t>(params.persons) : 0) {}
+ProgramModel::ProgramModel(const Params &params, Options options)
+    : params_(params), options_(options), range_bytes_(range_bytes(params)),
+      person_bytes_(person_bytes(params, options.lazy_reads)),
+      words_(static_cast<int>((state_bytes(params, options.lazy_reads) + 7) / 8)),
+      trips_(fits(params) ? static_cast<std::size_t>(params.persons) : 0) {
+    if (fits(params))
+        person_footprints();
+}
 
 bool ProgramModel::fits(const Params &params) {
     // Counts, semaphore values and loads are held in a byte each.
-    return params.terminals >= 2 && params.persons >= 0 && params.slots <= 250 &&
-           params.terminals <= 20 && params.persons <= 20 && state_bytes(params) <= 8 * kMaxWords;
+    return params.terminals >= 2 && params.terminals <= Resources::kMaxTerminals &&
+           params.persons >= 0 && params.persons <= kMaxPersons && params.slots <= 250 &&
+           state_bytes(params, true) <= kMaxStateBytes;
 }
 
 int ProgramModel::parked(const Word *s, int i) const {
@@ -91,6 +57,10 @@ int ProgramModel::parked(const Word *s, int i) const {
 
 int ProgramModel::truck_load(const Word *s) const {
     return bytes(s)[truck_at() + 2];
+}
+
+bool ProgramModel::truck_at_check(const Word *s) const {
+    return bytes(s)[truck_at()] == kCheck;
 }
 
 int ProgramModel::waiting(const std::uint8_t *b, int i) const {
@@ -108,6 +78,63 @@ int ProgramModel::finished(const std::uint8_t *b) const {
     return n;
 }
 
+void ProgramModel::range(const std::uint8_t *b, int p, int i, int *lo, int *hi) const {
+    const std::uint8_t *r = b + range_at(p, i);
+    if (range_bytes_ == 1) {
+        *lo = r[0] & 15;
+        *hi = r[0] >> 4;
+    } else {
+        *lo = r[0];
+        *hi = r[1];
+    }
+}
+
+void ProgramModel::set_range(std::uint8_t *b, int p, int i, int lo, int hi) const {
+    std::uint8_t *r = b + range_at(p, i);
+    if (range_bytes_ == 1) {
+        r[0] = static_cast<std::uint8_t>(lo | hi << 4);
+    } else {
+        r[0] = static_cast<std::uint8_t>(lo);
+        r[1] = static_cast<std::uint8_t>(hi);
+    }
+}
+
+void ProgramModel::clear_ranges(std::uint8_t *b, int p) const {
+    if (options_.lazy_reads)
+        std::memset(b + range_at(p, 1), 0, static_cast<std::size_t>(person_bytes_ - 3));
+}
+
+void ProgramModel::semaphores_changed(std::uint8_t *b, int i) const {
+    if (!options_.lazy_reads)
+        return;
+    for (int p = 0; p < params_.persons; ++p) {
+        const int step = b[person_at(p)], at = b[person_at(p) + 1];
+        int value;
+        if (step == kRiding && at != i)
+            value = b[bike_sem_at(i)];
+        else if (step == kStart && (at == 0 || at == i))
+            value = b[slot_sem_at(i)];
+        else
+            continue;
+        int lo, hi;
+        range(b, p, i, &lo, &hi);
+        set_range(b, p, i, std::min(lo, value), std::max(hi, value));
+    }
+}
+
+void ProgramModel::order_finished(std::uint8_t *b) const {
+    if (!options_.merge_finished)
+        return;
+    int counted = 0;
+    for (int p = 0; p < params_.persons; ++p)
+        counted += b[person_at(p)] == kDone;
+    for (int p = 0; p < params_.persons; ++p) {
+        std::uint8_t &step = b[person_at(p)];
+        if (step == kDone || step == kFinishing)
+            step = counted-- > 0 ? kDone : kFinishing;
+    }
+}
+
 void ProgramModel::initial(Word *out) const {
     std::fill(out, out + words_, Word{0});
     std::uint8_t *b = bytes(out);
@@ -118,8 +145,14 @@ void ProgramModel::initial(Word *out) const {
     }
     b[truck_at()] = kCheck;
     b[truck_at() + 2] = 2;
-    for (int p = 0; p < params_.persons; ++p)
+    for (int p = 0; p < params_.persons; ++p) {
         b[person_at(p)] = params_.trip_quota() > 0 ? kStart : kStopLine;
+        // A first trip's read may come at any moment from the start, at
+        // any terminal.
+        if (options_.lazy_reads && params_.trip_quota() > 0)
+            for (int i = 1; i <= params_.terminals; ++i)
+                set_range(b, p, i, 2, 2);
+    }
 }
 
 void ProgramModel::visit_done(std::uint8_t *b) const {
@@ -141,6 +174,13 @@ void ProgramModel::silent_steps(const Word *s, std::vector<Word> &out) const {
     truck_steps(s, out);
 }
 
+void ProgramModel::thread_steps(const Word *s, int thread, std::vector<Word> &out) const {
+    if (thread < params_.persons)
+        person_steps(s, thread, out);
+    else
+        truck_steps(s, out);
+}
+
 void ProgramModel::person_steps(const Word *s, int p, std::vector<Word> &out) const {
     const std::uint8_t *b = bytes(s);
     const int me = person_at(p);
@@ -153,6 +193,8 @@ void ProgramModel::person_steps(const Word *s, int p, std::vector<Word> &out) co
     };
     switch (b[me]) {
     case kStart: {
+        if (options_.lazy_reads)
+            break; // the read is pending until the (GET) line
         // The first trip starts where the driver's draw put the person:
         // any street terminal.
         const int from = at ? at : 1, to = at ? at : params_.terminals;
@@ -183,6 +225,7 @@ void ProgramModel::person_steps(const Word *s, int p, std::vector<Word> &out) co
             step([&](std::uint8_t *n) {
                 --n[bike_sem_at(at)];
                 n[me] = kGetClaimed;
+                semaphores_changed(n, at);
             });
         break;
     case kGetClaimed:
@@ -195,9 +238,12 @@ void ProgramModel::person_steps(const Word *s, int p, std::vector<Word> &out) co
         step([&](std::uint8_t *n) {
             ++n[slot_sem_at(at)];
             n[me] = kGetLeave;
+            semaphores_changed(n, at);
         });
         break;
     case kRiding:
+        if (options_.lazy_reads)
+            break; // the read is pending until the (PUT) line
         for (int j = 1; j <= params_.terminals; ++j)
             if (j != at)
                 step([&](std::uint8_t *n) {
@@ -225,6 +271,7 @@ void ProgramModel::person_steps(const Word *s, int p, std::vector<Word> &out) co
             step([&](std::uint8_t *n) {
                 --n[slot_sem_at(at)];
                 n[me] = kPutClaimed;
+                semaphores_changed(n, at);
             });
         break;
     case kPutClaimed:
@@ -237,10 +284,14 @@ void ProgramModel::person_steps(const Word *s, int p, std::vector<Word> &out) co
         step([&](std::uint8_t *n) {
             ++n[bike_sem_at(at)];
             n[me] = kPutLeave;
+            semaphores_changed(n, at);
         });
         break;
     case kFinishing:
-        step([&](std::uint8_t *n) { n[me] = kDone; });
+        step([&](std::uint8_t *n) {
+            n[me] = kDone;
+            order_finished(n);
+        });
         break;
     default: // a printing step, or done
         break;
@@ -308,6 +359,7 @@ void ProgramModel::truck_steps(const Word *s, std::vector<Word> &out) const {
             if (b[bike_sem_at(i)] > 0) {
                 --n[bike_sem_at(i)];
                 n[me] = kRemClaimed;
+                semaphores_changed(n, i);
             } else {
                 n[me] = kRemLine;
             }
@@ -325,6 +377,7 @@ void ProgramModel::truck_steps(const Word *s, std::vector<Word> &out) const {
         step([&](std::uint8_t *n) {
             ++n[slot_sem_at(i)];
             n[me] = kRemCheck;
+            semaphores_changed(n, i);
         });
         break;
     case kAddCheck:
@@ -337,6 +390,7 @@ void ProgramModel::truck_steps(const Word *s, std::vector<Word> &out) const {
             if (b[slot_sem_at(i)] > 0) {
                 --n[slot_sem_at(i)];
                 n[me] = kAddClaimed;
+                semaphores_changed(n, i);
             } else {
                 n[me] = kAddLine;
             }
@@ -354,6 +408,7 @@ void ProgramModel::truck_steps(const Word *s, std::vector<Word> &out) const {
         step([&](std::uint8_t *n) {
             ++n[bike_sem_at(i)];
             n[me] = kAddCheck;
+            semaphores_changed(n, i);
         });
         break;
     case kDepot:
@@ -376,41 +431,62 @@ std::optional<TraceLine> ProgramModel::depot_line(int load) const {
     return std::nullopt;
 }
 
-std::optional<TraceLine> ProgramModel::next_line(const Word *s, int thread) const {
+void ProgramModel::next_lines(const Word *s, int thread, std::vector<NextLine> &out) const {
     const std::uint8_t *b = bytes(s);
+    auto add = [&](const TraceLine &line) { out.push_back({line, line.v[4], line.v[4]}); };
     if (thread < params_.persons) {
         const int me = person_at(thread), at = b[me + 1], val = b[me + 2];
+        // A (GET) or (PUT) line at terminal i whose read is pending.
+        auto pending = [&](LineKind kind, int i) {
+            int lo, hi;
+            range(b, thread, i, &lo, &hi);
+            out.push_back({make_line(kind, thread, i, b[parked_at(i)], waiting(b, i), lo), lo, hi});
+        };
         switch (b[me]) {
+        case kStart:
+            if (options_.lazy_reads)
+                for (int i = at ? at : 1; i <= (at ? at : params_.terminals); ++i)
+                    pending(LineKind::Get, i);
+            return;
         case kGetLine:
-            return make_line(LineKind::Get, thread, at, b[parked_at(at)], waiting(b, at), val);
+            return add(make_line(LineKind::Get, thread, at, b[parked_at(at)], waiting(b, at), val));
         case kGetStuckLine:
-            return make_line(LineKind::StuckEmpty, thread, at, val);
+            return add(make_line(LineKind::StuckEmpty, thread, at, val));
         case kGetLeave:
-            return make_line(LineKind::LeaveByBike, thread, at);
+            return add(make_line(LineKind::LeaveByBike, thread, at));
+        case kRiding:
+            if (options_.lazy_reads)
+                for (int j = 1; j <= params_.terminals; ++j)
+                    if (j != at)
+                        pending(LineKind::Put, j);
+            return;
         case kPutLine:
-            return make_line(LineKind::Put, thread, at, b[parked_at(at)], waiting(b, at), val);
+            return add(make_line(LineKind::Put, thread, at, b[parked_at(at)], waiting(b, at), val));
         case kPutStuckLine:
-            return make_line(LineKind::StuckFull, thread, at, val);
+            return add(make_line(LineKind::StuckFull, thread, at, val));
         case kPutLeave:
-            return make_line(LineKind::LeaveByFoot, thread, at);
+            return add(make_line(LineKind::LeaveByFoot, thread, at));
         case kStopLine:
-            return make_line(LineKind::Stop, thread);
+            return add(make_line(LineKind::Stop, thread));
         default:
-            return std::nullopt;
+            return;
         }
     }
     const int me = truck_at(), i = b[me + 1], load = b[me + 2], moved = b[me + 3];
     switch (b[me]) {
     case kRemLine:
-        return make_line(LineKind::TruckRemove, moved, i, b[parked_at(i)], waiting(b, i), load);
+        return add(
+            make_line(LineKind::TruckRemove, moved, i, b[parked_at(i)], waiting(b, i), load));
     case kAddLine:
-        return make_line(LineKind::TruckAdd, moved, i, b[parked_at(i)], waiting(b, i), load);
+        return add(make_line(LineKind::TruckAdd, moved, i, b[parked_at(i)], waiting(b, i), load));
     case kDepot:
-        return depot_line(load);
+        if (std::optional<TraceLine> line = depot_line(load))
+            add(*line);
+        return;
     case kEndLine:
-        return make_line(LineKind::TruckEnd);
+        return add(make_line(LineKind::TruckEnd));
     default:
-        return std::nullopt;
+        return;
     }
 }
 
@@ -474,63 +550,123 @@ std::string ProgramModel::doing(const Word *s, int thread) const {
 
 bool ProgramModel::print(const Word *s, const TraceLine &line, Word *out) const {
     const bool truck = !is_person_line(line.kind);
-    const int thread = truck ? params_.persons : line.person();
-    if (thread < 0 || thread > params_.persons)
-        return false;
-    const std::optional<TraceLine> next = next_line(s, thread);
-    if (!next || next->kind != line.kind || next->v != line.v)
+    if (!truck && (line.person() < 0 || line.person() >= params_.persons))
         return false;
     std::memcpy(out, s, sizeof(Word) * words_);
-    std::uint8_t *b = bytes(out);
-    if (truck) {
-        std::uint8_t *t = b + truck_at();
-        switch (t[0]) {
-        case kRemLine:
-        case kAddLine:
-            visit_done(b);
-            break;
-        case kDepot:
-            t[0] = kCheck;
-            t[2] = static_cast<std::uint8_t>(line.left());
-            break;
-        default: // kEndLine
-            t[0] = kEnded;
-            break;
+    return truck ? print_truck(bytes(out), line) : print_person(bytes(out), line);
+}
+
+bool ProgramModel::print_person(std::uint8_t *b, const TraceLine &line) const {
+    const int p = line.person(), me = person_at(p);
+    const int step = b[me], at = b[me + 1], val = b[me + 2];
+    const int i = line.terminal();
+    const bool street = i >= 1 && i <= params_.terminals;
+    // The (GET) or (PUT) line's read: pending, or made (eager reads).
+    auto read_shows = [&](std::uint8_t pending, std::uint8_t made) {
+        if (options_.lazy_reads) {
+            if (step != pending)
+                return false;
+            int lo, hi;
+            range(b, p, i, &lo, &hi);
+            return line.sem_value() >= lo && line.sem_value() <= hi;
+        }
+        return step == made && at == i && val == line.sem_value();
+    };
+    auto counts_shown = [&] {
+        return b[parked_at(i)] == line.bikes() && waiting(b, i) == line.waiting();
+    };
+    switch (line.kind) {
+    case LineKind::Get:
+        if (!street || (at != 0 && at != i) || !read_shows(kStart, kGetLine) || !counts_shown())
+            return false;
+        b[me] = kGetTest;
+        break;
+    case LineKind::StuckEmpty:
+        if (step != kGetStuckLine || at != i || val != line.bikes())
+            return false;
+        b[me] = kGetAnnounce;
+        break;
+    case LineKind::LeaveByBike:
+        if (step != kGetLeave || at != i)
+            return false;
+        b[me] = kRiding;
+        b[me + 2] = 0;
+        if (options_.lazy_reads)
+            for (int j = 1; j <= params_.terminals; ++j)
+                if (j != at)
+                    set_range(b, p, j, b[bike_sem_at(j)], b[bike_sem_at(j)]);
+        return true;
+    case LineKind::Put:
+        if (!street || (options_.lazy_reads && at == i) || !read_shows(kRiding, kPutLine) ||
+            !counts_shown())
+            return false;
+        b[me] = kPutTest;
+        break;
+    case LineKind::StuckFull:
+        if (step != kPutStuckLine || at != i || val != line.bikes())
+            return false;
+        b[me] = kPutAnnounce;
+        break;
+    case LineKind::LeaveByFoot:
+        if (step != kPutLeave || at != i)
+            return false;
+        b[me + 2] = 0;
+        // person_trip() ends; Persons() checks nb_travels < max_travels.
+        if (trips_[p] + 1 < params_.trip_quota()) {
+            b[me] = kStart;
+            if (options_.lazy_reads)
+                set_range(b, p, at, b[slot_sem_at(at)], b[slot_sem_at(at)]);
+        } else {
+            b[me] = kStopLine;
+            b[me + 1] = 0;
         }
         return true;
+    case LineKind::Stop:
+        if (step != kStopLine)
+            return false;
+        b[me] = kFinishing;
+        order_finished(b);
+        return true;
+    default:
+        return false;
     }
-    std::uint8_t *me = b + person_at(thread);
-    me[2] = 0;
-    switch (me[0]) {
-    case kGetLine:
-        me[0] = kGetTest;
-        break;
-    case kGetStuckLine:
-        me[0] = kGetAnnounce;
-        break;
-    case kGetLeave:
-        me[0] = kRiding;
-        break;
-    case kPutLine:
-        me[0] = kPutTest;
-        break;
-    case kPutStuckLine:
-        me[0] = kPutAnnounce;
-        break;
-    case kPutLeave:
-        // person_trip() ends; Persons() checks nb_travels < max_travels.
-        if (trips_[thread] + 1 < params_.trip_quota()) {
-            me[0] = kStart;
-        } else {
-            me[0] = kStopLine;
-            me[1] = 0;
-        }
-        break;
-    default: // kStopLine
-        me[0] = kFinishing;
-        break;
-    }
+    b[me + 1] = static_cast<std::uint8_t>(i);
+    b[me + 2] = 0;
+    clear_ranges(b, p);
     return true;
+}
+
+bool ProgramModel::print_truck(std::uint8_t *b, const TraceLine &line) const {
+    std::uint8_t *t = b + truck_at();
+    const int step = t[0], i = t[1], load = t[2], moved = t[3];
+    switch (line.kind) {
+    case LineKind::TruckRemove:
+    case LineKind::TruckAdd:
+        if (step != (line.kind == LineKind::TruckRemove ? kRemLine : kAddLine) ||
+            line.terminal() != i || line.moved() != moved || line.bikes() != b[parked_at(i)] ||
+            line.waiting() != waiting(b, i) || line.left() != load)
+            return false;
+        visit_done(b);
+        return true;
+    case LineKind::DepotGet:
+    case LineKind::DepotDeposit: {
+        if (step != kDepot)
+            return false;
+        const std::optional<TraceLine> due = depot_line(load);
+        if (!due || due->kind != line.kind || due->v != line.v)
+            return false;
+        t[0] = kCheck;
+        t[2] = static_cast<std::uint8_t>(line.left());
+        return true;
+    }
+    case LineKind::TruckEnd:
+        if (step != kEndLine)
+            return false;
+        t[0] = kEnded;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ProgramModel::commit(const TraceLine &line) {

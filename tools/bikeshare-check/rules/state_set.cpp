@@ -53,10 +53,11 @@ void StateSet::grow() {
     epoch_ = 1;
     const std::size_t mask = table_size_ - 1;
     for (std::size_t k = 0; k < count_; ++k) {
-        std::size_t slot = hash(at(k)) & mask;
+        const std::uint64_t h = hash(at(k));
+        std::size_t slot = h & mask;
         while (table_[slot].epoch == epoch_)
             slot = (slot + 1) & mask;
-        table_[slot] = {epoch_, static_cast<std::uint32_t>(k)};
+        table_[slot] = {epoch_, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(h >> 32)};
     }
 }
 
@@ -65,29 +66,50 @@ std::size_t StateSet::bytes(int words, std::size_t capacity) {
            table_size(capacity) * sizeof(Slot);
 }
 
-std::uint64_t StateSet::hash(const Word *s) const {
+std::uint64_t StateSet::fingerprint(const Word *s, int words) {
     std::uint64_t h = 0x9e3779b97f4a7c15ULL;
-    for (int k = 0; k < words_; ++k)
+    for (int k = 0; k < words; ++k)
         h = mix(h ^ s[k]);
     return h;
+}
+
+std::uint64_t StateSet::hash(const Word *s) const {
+    return fingerprint(s, words_);
 }
 
 bool StateSet::insert(const Word *s) {
     if (2 * (count_ + 1) > table_size_ && table_size_ < table_size(capacity_))
         grow();
     const std::size_t mask = table_size_ - 1;
-    for (std::size_t slot = hash(s) & mask;; slot = (slot + 1) & mask) {
+    const std::uint64_t h = hash(s);
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t slot = h & mask;; slot = (slot + 1) & mask) {
         Slot &e = table_[slot];
         if (e.epoch != epoch_) {
             if (count_ == capacity_)
                 return false;
             std::memcpy(&states_[count_ * words_], s, sizeof(Word) * words_);
-            e = {epoch_, static_cast<std::uint32_t>(count_)};
+            e = {epoch_, static_cast<std::uint32_t>(count_), tag};
             ++count_;
             return true;
         }
-        if (std::equal(s, s + words_, &states_[e.index * static_cast<std::size_t>(words_)]))
+        if (e.tag == tag &&
+            std::equal(s, s + words_, &states_[e.index * static_cast<std::size_t>(words_)]))
             return true;
+    }
+}
+
+std::size_t StateSet::find(const Word *s) const {
+    const std::size_t mask = table_size_ - 1;
+    const std::uint64_t h = hash(s);
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t slot = h & mask;; slot = (slot + 1) & mask) {
+        const Slot &e = table_[slot];
+        if (e.epoch != epoch_)
+            return npos;
+        if (e.tag == tag &&
+            std::equal(s, s + words_, &states_[e.index * static_cast<std::size_t>(words_)]))
+            return e.index;
     }
 }
 

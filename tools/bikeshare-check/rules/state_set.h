@@ -23,10 +23,15 @@ class StateSet {
 
     // Bytes a set of that size holds at most.
     static std::size_t bytes(int words, std::size_t capacity);
+    // A 64-bit hash of a state of `words` words, the one the set uses.
+    static std::uint64_t fingerprint(const Word *s, int words);
 
     // Adds `s` unless it is there already. Returns false, and adds nothing,
     // when the set is full.
     bool insert(const Word *s);
+    // The index of `s` in the set (see at()), or npos when it is not there.
+    static constexpr std::size_t npos = ~std::size_t{0};
+    std::size_t find(const Word *s) const;
     void clear();
 
     std::size_t size() const { return count_; }
@@ -39,6 +44,7 @@ class StateSet {
     struct Slot {
         std::uint32_t epoch = 0; // the slot is in use when this is the set's epoch
         std::uint32_t index = 0;
+        std::uint32_t tag = 0; // the state's hash, high half: most unequal states differ there
     };
     std::uint64_t hash(const Word *s) const;
     // Doubles the table, placing the states anew.

@@ -45,10 +45,12 @@ bool names_a_terminal(LineKind kind) {
 
 } // namespace
 
-TraceChecker::TraceChecker(const Params &params, Engines engines, bool hints)
+TraceChecker::TraceChecker(const Params &params, Engines engines, SearchOptions search,
+                           bool hints)
     : params_(params), ledger_(params.terminals, params.slots - 2), persons_(params),
       truck_(params), report_(params), model_(params, ledger_, truck_),
-      search_(params, engines == Engines::CountOnly ? 0 : StateSearch::kMaxStates),
+      search_(params, engines == Engines::CountOnly ? 0 : StateSearch::kMaxStates, search),
+      search_options_(search),
       engines_(engines), hints_(hints), counting_(engines != Engines::ExactOnly),
       scratch_(std::make_unique<Scratch>()) {
     if (hints_)
@@ -64,8 +66,9 @@ unsigned long long TraceChecker::rule_bytes(const Params &params) {
            persons * (PersonRules::bytes_per_person() + CountModel::bytes_per_person());
 }
 
-unsigned long long TraceChecker::record_bytes(const Params &params) {
-    return rule_bytes(params) + StateSearch::bytes(params) + kHintLines * sizeof(TraceLine) +
+unsigned long long TraceChecker::record_bytes(const Params &params, bool witness) {
+    return rule_bytes(params) + StateSearch::bytes(params, StateSearch::kMaxStates, {}, witness) +
+           kHintLines * sizeof(TraceLine) +
            sizeof(Scratch);
 }
 
@@ -96,9 +99,13 @@ void TraceChecker::add_hint(Breach &b) {
     if (candidates.empty())
         return;
     // The verdict is made and the search is fed no more: its states make
-    // room for those of the checks below.
-    const std::size_t search_bytes = StateSearch::bytes(params_);
-    search_ = StateSearch(params_, 0);
+    // room for those of the checks below, unless they are kept for the
+    // witness of the prefix a run prints; then the checks use the rules
+    // alone.
+    const bool witness = search_.keeps_witness();
+    const std::size_t search_bytes = witness ? 0 : StateSearch::bytes(params_);
+    if (!witness)
+        search_ = StateSearch(params_, 0);
     for (const Params &other : candidates) {
         if (rule_bytes(other) > kHintRecordBytes)
             continue;
@@ -108,7 +115,7 @@ void TraceChecker::add_hint(Breach &b) {
                 continue;
             engines = Engines::CountOnly;
         }
-        TraceChecker again(other, engines, false);
+        TraceChecker again(other, engines, search_options_, false);
         bool fits = true;
         for (const TraceLine &line : lines)
             if (!(fits = again.feed_line(line)))

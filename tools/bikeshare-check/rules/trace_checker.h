@@ -65,15 +65,18 @@ class TraceChecker {
     static constexpr std::size_t kHintRecordBytes = std::size_t{1} << 20;
 
     // A checker whose verdicts give `hints` of other arguments (kHintLines
-    // kept for them), or none.
-    explicit TraceChecker(const Params &params, Engines engines = Engines::Both, bool hints = true);
+    // kept for them), or none; `search` switches the exact search's
+    // reductions (tests compare the verdicts with each off).
+    explicit TraceChecker(const Params &params, Engines engines = Engines::Both,
+                          SearchOptions search = {}, bool hints = true);
 
     // Bytes a checker of `params` allocates when it is made, all of it:
     // its records per terminal and per person, the exact search's states
     // for a small network, the lines kept for hints and the block its
-    // breach records live in. A record kept per terminal or per person
+    // breach records live in; with `witness`, what the exact search keeps
+    // for its witness too. A record kept per terminal or per person
     // anywhere in the rules must be counted here.
-    static unsigned long long record_bytes(const Params &params);
+    static unsigned long long record_bytes(const Params &params, bool witness = false);
 
     // Checks the next line (its text without the newline). Returns false
     // once the trace has broken a rule; later calls then change nothing.
@@ -99,6 +102,12 @@ class TraceChecker {
     const TruckRules &truck() const { return truck_; }
     // The exact search, active while it still follows the run.
     const StateSearch &search() const { return search_; }
+    // Before the first line: keep what witness() needs.
+    void keep_witness() { search_.keep_witness(); }
+    // After the last: the run the exact search found, for the lines it
+    // decided, and for a rejected trace the lines a run could print at the
+    // faulty line instead (StateSearch::witness).
+    Witness witness() { return search_.witness(!ok()); }
     // The first line the count rules rejected although the exact search
     // accepted it (0 if none): a fault of the count rules, which are then
     // left off for the rest of the trace.
@@ -134,6 +143,7 @@ class TraceChecker {
     ReportRules report_;
     CountModel model_;
     StateSearch search_;
+    SearchOptions search_options_;
     Engines engines_;
     bool hints_;
     bool counting_;        // the count rules are on

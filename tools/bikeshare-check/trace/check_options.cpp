@@ -23,6 +23,9 @@ bool parse_check_options(int argc, const char *const argv[], CheckOptions *out, 
         } else if (std::strcmp(arg, "--version") == 0) {
             out->action = CheckOptions::Action::Version;
             return true;
+        } else if (std::strcmp(arg, "--explain") == 0) {
+            out->explain = true;
+            continue;
         } else if (std::strcmp(arg, "--html") == 0) {
             // Like getopt, the next argument is the PATH whatever it looks
             // like: a page may be called "--help".

@@ -1,10 +1,10 @@
 // The checker's command line, sorted into its options and its operands:
 //
-//   bikeshare-check [--html PATH] TERMINALS PERSONS TRIPS SLOTS [FILE]
+//   bikeshare-check [--html PATH] [--explain] TERMINALS PERSONS TRIPS SLOTS [FILE]
 //   bikeshare-check --help | --version
 //
 // Options may come before, between or after the operands, as GNU tools take
-// them: --help, --version, --html PATH and --html=PATH. "--" ends the
+// them: --help, --version, --explain, --html PATH and --html=PATH. "--" ends the
 // options; every argument after it is an operand. Any other argument is an
 // operand too, whatever it starts with: "-2" is a number, "-" a file name,
 // and "--bogus" goes on to the number parser, which refuses it as it always
@@ -21,6 +21,7 @@ struct CheckOptions {
     enum class Action { Check, Help, Version };
     Action action = Action::Check;
     std::optional<std::string> html;    // the PATH of --html, if given
+    bool explain = false;               // --explain: show the run found
     std::vector<const char *> operands; // the numbers and FILE, in order
 };
 
