@@ -18,6 +18,7 @@
 //                    explored
 #include "state_search.h"
 #include "trace_line.h"
+#include "verdict_words.h"
 
 #include <algorithm>
 #include <chrono>
@@ -96,13 +97,16 @@ int main(int argc, char **argv) {
             if (line && is_report_line(line->kind))
                 break;
             ++at;
-            std::string err;
+            Breach breach;
             if (!line) {
                 outcome = "not a trace line at line " + std::to_string(at);
                 break;
             }
-            if (!search.feed(*line, at, &err)) {
-                outcome = "rejected at line " + std::to_string(at) + ": " + err;
+            if (!search.feed(*line, at, &breach)) {
+                breach.line = at;
+                breach.params = params;
+                breach.faulty = line;
+                outcome = "rejected: " + verdict_text(breach);
                 break;
             }
             if (!search.active()) {

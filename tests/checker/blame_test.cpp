@@ -103,7 +103,9 @@ TEST_P(StudentEditOfARealRun, NamesTheEditedLine) {
     ASSERT_EQ(lines.size(), 171u);
     for (const Edit &edit : e.edits)
         edit.apply(lines);
-    const TraceChecker checker = check_lines(kParams, lines);
+    // The rules' verdict: the exact search, which follows this network,
+    // would name the first line no run prints instead (below).
+    const TraceChecker checker = check_lines(kParams, lines, Engines::CountOnly);
     ASSERT_TRUE(checker.breach());
     const Breach &b = *checker.breach();
     EXPECT_EQ(b.line, e.reported) << checker.violation();
@@ -120,6 +122,20 @@ TEST_P(StudentEditOfARealRun, NamesTheEditedLine) {
         const std::vector<int> persons = b.persons();
         EXPECT_NE(std::find(persons.begin(), persons.end(), e.person), persons.end());
     }
+}
+
+// With the exact search, the line named is the first line no run prints:
+// never before the edit, never after the line the rules name.
+TEST_P(StudentEditOfARealRun, ExactSearchNamesTheFirstLineNoRunPrints) {
+    const StudentEdit &e = GetParam();
+    std::vector<std::string> lines = real_run();
+    for (const Edit &edit : e.edits)
+        edit.apply(lines);
+    const TraceChecker checker = check_lines(kParams, lines);
+    ASSERT_TRUE(checker.breach());
+    EXPECT_TRUE(checker.decided_exactly()) << checker.violation();
+    EXPECT_GE(checker.breach()->line, std::min(e.edited, e.reported)) << checker.violation();
+    EXPECT_LE(checker.breach()->line, e.reported) << checker.violation();
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, StudentEditOfARealRun, testing::ValuesIn(kEdits),

@@ -122,7 +122,7 @@ TEST_P(FixtureTrace, GetsTheSameVerdictWithEachReductionOff) {
     for (const SearchVariant &v : reductions_off()) {
         const tracecheck::TraceChecker one =
             check_lines(params, lines, tracecheck::Engines::Both, v.options);
-        if (!one.search().active() || !all.search().active())
+        if (!one.decided_exactly() || !all.decided_exactly())
             continue; // without it the search cannot follow this trace
         EXPECT_EQ(one.violation(), all.violation()) << v.name << " off";
     }

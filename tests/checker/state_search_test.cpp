@@ -106,7 +106,7 @@ TEST_P(ModelWalk, MutantsGetTheSameVerdictWithEachReductionOff) {
             rejected += !all.ok();
             for (const SearchVariant &v : reductions_off()) {
                 const TraceChecker one = check_lines(w.params, m, Engines::Both, v.options);
-                ASSERT_TRUE(one.search().active() && all.search().active()) << v.name;
+                ASSERT_TRUE(one.decided_exactly() && all.decided_exactly()) << v.name;
                 EXPECT_EQ(one.violation(), all.violation())
                     << "seed " << seed << ", " << v.name << " off";
                 ++compared;

@@ -45,14 +45,12 @@ bool names_a_terminal(LineKind kind) {
 
 } // namespace
 
-TraceChecker::TraceChecker(const Params &params, Engines engines, SearchOptions search,
-                           bool hints)
+TraceChecker::TraceChecker(const Params &params, Engines engines, SearchOptions search, bool hints)
     : params_(params), ledger_(params.terminals, params.slots - 2), persons_(params),
       truck_(params), report_(params), model_(params, ledger_, truck_),
       search_(params, engines == Engines::CountOnly ? 0 : StateSearch::kMaxStates, search),
-      search_options_(search),
-      engines_(engines), hints_(hints), counting_(engines != Engines::ExactOnly),
-      scratch_(std::make_unique<Scratch>()) {
+      search_options_(search), engines_(engines), hints_(hints),
+      counting_(engines != Engines::ExactOnly), scratch_(std::make_unique<Scratch>()) {
     if (hints_)
         kept_.reserve(kHintLines);
 }
@@ -68,8 +66,7 @@ unsigned long long TraceChecker::rule_bytes(const Params &params) {
 
 unsigned long long TraceChecker::record_bytes(const Params &params, bool witness) {
     return rule_bytes(params) + StateSearch::bytes(params, StateSearch::kMaxStates, {}, witness) +
-           kHintLines * sizeof(TraceLine) +
-           sizeof(Scratch);
+           kHintLines * sizeof(TraceLine) + sizeof(Scratch);
 }
 
 bool TraceChecker::fail(long long line, Breach what) {

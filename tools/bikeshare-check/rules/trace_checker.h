@@ -90,6 +90,13 @@ class TraceChecker {
     bool finish();
 
     bool ok() const { return !breach_; }
+    // Whether the verdict so far is exact: for a valid trace, the exact
+    // search has followed every run through all its lines; for an invalid
+    // one, the line named is the first line no run prints. Otherwise the
+    // rules alone judged.
+    bool decided_exactly() const {
+        return breach_ ? breach_->decided_by == DecidedBy::ExactSearch : search_.active();
+    }
     // The rule the trace broke, and where; null while the trace is valid.
     const Breach *breach() const { return breach_.get(); }
     // The same in words, "line L: what went wrong" (verdict_words.h);
