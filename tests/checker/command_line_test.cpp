@@ -11,6 +11,10 @@
 
 namespace {
 
+// How every verdict on these small networks ends: the exact search follows
+// them, so the line named is the first line no run prints.
+const std::string kExact = "; decided exactly: this is the first line no run prints";
+
 const std::string kUsage =
     "usage: bikeshare-check [--html PATH] [--explain] TERMINALS PERSONS TRIPS SLOTS [FILE]\n";
 
@@ -132,7 +136,8 @@ TEST(CommandLine, ValidTraceFromStandardInputGivesAnAlignedSummary) {
     EXPECT_EQ(r.err, "");
     std::vector<std::string> out = split_lines(r.out);
     ASSERT_GE(out.size(), 8u);
-    EXPECT_EQ(out[0], "valid trace: 46 lines, 3 terminals, 3 persons, 2 trips each, 4 slots");
+    EXPECT_EQ(out[0], "valid trace: 46 lines, 3 terminals, 3 persons, 2 trips each, 4 slots: a run "
+                      "prints it (decided exactly, over every interleaving)");
     // Header, terminals 1..3 and the "all" row: one width, so aligned.
     EXPECT_EQ(out[2].rfind("terminal  taken  returned", 0), 0u) << out[2];
     for (int row = 3; row <= 6; ++row)
@@ -169,7 +174,7 @@ TEST(CommandLine, ViolationIsOneLineOnStandardOutputAndStatusOne) {
     EXPECT_EQ(r.out, "line 45: terminal 3 contains 3 bikes, expected 2 (2 at start, 3 taken, 3 "
                      "returned, 3 removed and 3 added by the truck); either line 33 (the truck "
                      "adds 2 bikes at terminal 3, leaving 2 there and 0 in the truck) or this "
-                     "line is wrong\n");
+                     "line is wrong; decided exactly: this is the first line no run prints\n");
 }
 
 // A number that starts with "-" is a number, not an option: TRIPS -2 means
@@ -204,7 +209,8 @@ TEST(CommandLine, EmptyInputEndsBeforeTheTruck) {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "line 1: the trace ends before TRUCK end loop; person 0 has made 0 of 2 "
-                     "trips\n");
+                     "trips" +
+                         kExact + "\n");
 }
 
 // A writer killed or a disk filled mid-line leaves a last line without its
@@ -233,7 +239,7 @@ TEST_P(CutTrace, EndsInTheMiddleOfALine) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
-              "line " + std::to_string(c.line) + ": the trace ends in the middle of a line\n");
+              "line " + std::to_string(c.line) + ": the trace ends in the middle of a line" + kExact + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CutTrace,
@@ -264,7 +270,7 @@ TEST_P(Garbage, IsShownEscaped) {
     RunResult r = check({"3", "3", "2", "4"}, c.line + "\n");
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, std::string("line 1: not a trace line: \"") + c.shown + "\"\n");
+    EXPECT_EQ(r.out, std::string("line 1: not a trace line: \"") + c.shown + "\"" + kExact + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -300,7 +306,7 @@ TEST_P(LineEnding, IsNamed) {
     RunResult r = check({"3", "3", "2", "4"}, c.line + "\n");
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, std::string("line 1: not a trace line: ") + c.verdict + "\n");
+    EXPECT_EQ(r.out, std::string("line 1: not a trace line: ") + c.verdict + kExact + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

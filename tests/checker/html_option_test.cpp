@@ -135,7 +135,8 @@ TEST_F(HtmlOption, EndlessInputAfterTheFaultIsReadOnlySoFar) {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, plain.out);
-    EXPECT_EQ(r.out, "line 1: not a trace line: \"garbage\"\n");
+    EXPECT_EQ(r.out, "line 1: not a trace line: \"garbage\"; decided exactly: this is the first "
+                     "line no run prints\n");
     EXPECT_EQ(r.err, "");
     const std::string page = read_file(path("page.html"));
     EXPECT_TRUE(page.find("The trace goes on past line") != std::string::npos ||

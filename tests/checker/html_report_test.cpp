@@ -6,8 +6,10 @@
 #include "html_report.h"
 #include "html_text.h"
 #include "run_observer.h"
+#include "run_program.h"
 #include "run_recorder.h"
 #include "small_trace.h"
+#include "trace_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,41 @@ TEST(HtmlReport, ValidTraceHasItsArgumentsLinesVerdictAndARowPerTerminal) {
     EXPECT_EQ(page.find("href="), std::string::npos);
     EXPECT_EQ(page.find("@import"), std::string::npos);
     EXPECT_EQ(page.find("url("), std::string::npos);
+}
+
+// The page says how its verdict was decided, as the text verdict does: a
+// small network exactly, a large one by the rules, whose first rejected
+// line is not proven to be the first line no run prints.
+TEST(HtmlReport, VerdictSaysHowItWasDecided) {
+    EXPECT_NE(page_of(kSmallParams, small_trace())
+                  .find("valid trace: 46 lines: a run prints it (decided exactly, over every "
+                        "interleaving)."),
+              std::string::npos);
+    std::vector<std::string> lines = small_trace();
+    lines[10] = "(PUT) person 2 arrives at terminal 3 (0 spokz, 0 persons waiting, "
+                "semBikeFree_val : 4)";
+    const std::string small = page_of(kSmallParams, lines);
+    EXPECT_NE(small.find("decided exactly: this is the first line no run prints"),
+              std::string::npos);
+    EXPECT_NE(small.find("Line 11 is the first that no correct run could have printed."),
+              std::string::npos);
+
+    const Params large{10, 200, 2, 10};
+    std::vector<std::string> big = split_lines(generate_trace(large));
+    const std::string valid = page_of(large, big);
+    EXPECT_NE(valid.find("no rule is broken; this network is too large for the exact search, so "
+                         "it is not proven that a run prints it."),
+              std::string::npos);
+    for (std::string &l : big)
+        if (l.rfind("truck ", 0) == 0) {
+            l = l.substr(0, l.find('(') + 1) + "11" + l.substr(l.find(" bikes,"));
+            break;
+        }
+    const std::string invalid = page_of(large, big);
+    EXPECT_NE(invalid.find("not proven to be the first line no run prints"), std::string::npos);
+    EXPECT_NE(invalid.find("is the first that the rules reject"), std::string::npos);
+    EXPECT_EQ(invalid.find("is the first that no correct run could have printed"),
+              std::string::npos);
 }
 
 // The x axis counts lines from 1, and ends at the last line when there is

@@ -445,7 +445,7 @@ TEST(IssueExample, TakeFromAnEmptyRackIsRejected) {
               "bike\") only if the truck's visit in progress at terminal 1 had already added at "
               "least 1 bike there; the truck ends its visit there with a line before any other, "
               "and no truck line reported it: either line 2 or a truck line is missing or "
-              "wrong");
+              "wrong; decided exactly: this is the first line no run prints");
 }
 
 // The program ends every line it prints, so a line without its newline is
@@ -459,7 +459,8 @@ TEST(TraceEnd, LineWithoutNewlineEndsInTheMiddleOfALine) {
         EXPECT_FALSE(checker.feed(lines[cut].substr(0, 7), false));
         EXPECT_FALSE(checker.finish());
         EXPECT_EQ(checker.violation(),
-                  "line " + std::to_string(cut + 1) + ": the trace ends in the middle of a line");
+                  "line " + std::to_string(cut + 1) + ": the trace ends in the middle of a line; decided "
+                      "exactly: this is the first line no run prints");
     }
 }
 
@@ -468,7 +469,8 @@ TEST(TraceEnd, StopsAtTheFirstViolation) {
     lines[2] = "garbage";
     lines[4] = "more garbage";
     TraceChecker checker = check_lines(kSmallParams, lines);
-    EXPECT_EQ(checker.violation(), "line 3: not a trace line: \"garbage\"");
+    EXPECT_EQ(checker.violation(), "line 3: not a trace line: \"garbage\"; decided exactly: this is "
+                                   "the first line no run prints");
     EXPECT_EQ(checker.lines(), 3);
 }
 

@@ -49,7 +49,8 @@ TEST_P(EndlessLine, IsRejectedAtOnceAsNoTraceLine) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind(std::string("line 1: not a trace line: \"") + c.shown, 0), 0u) << r.out;
-    EXPECT_TRUE(r.out.ends_with("...\"\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("...\"; decided exactly: this is the first line no run prints\n"))
+        << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(

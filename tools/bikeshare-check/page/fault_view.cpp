@@ -145,9 +145,13 @@ std::string fault_view_html(const Breach &breach, long long lines, const TraceEx
     std::string out = "<div class=\"verdict invalid\" id=\"verdict\"><p><strong>invalid "
                       "trace</strong> at line " +
                       grouped(fault) + ": " + reason + "</p>";
+    // Only the exact search knows that no earlier line is one no run prints.
     out += "<p>Line " + grouped(fault) +
-           " is the first that no correct run could have printed. Here it is with the lines "
-           "around it:</p>";
+           (breach.decided_by == DecidedBy::ExactSearch
+                ? " is the first that no correct run could have printed."
+                : " is the first that the rules reject; no correct run could have printed the "
+                  "lines up to it, but an earlier line may already be one no run prints.") +
+           " Here it is with the lines around it:</p>";
     out += excerpt_html(fault, excerpt);
     out += "<p id=\"trace-length\">" + length_text(fault, lines, excerpt) + "</p>";
     out += strip_svg(fault, excerpt, axis);

@@ -6,6 +6,7 @@
 #include "html_text.h"
 #include "series_svg.h"
 #include "summary.h"
+#include "verdict_words.h"
 
 #include <algorithm>
 #include <optional>
@@ -197,7 +198,7 @@ std::string html_report(const TraceChecker &checker, RunRecorder &run,
     if (checker.ok())
         out +=
             "<p class=\"verdict valid\" id=\"verdict\">valid trace: " + grouped(checker.lines()) +
-            " lines that a correct run could have printed.</p>";
+            " lines: " + html_escape(valid_decision(checker.reach())) + ".</p>";
     else
         out += fault_view_html(*checker.breach(), checker.lines(), excerpt, axis);
     out += "<p class=\"how\">Every chart below has the same horizontal axis: the lines of the "

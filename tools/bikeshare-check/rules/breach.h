@@ -122,6 +122,19 @@ enum class DecidedBy : unsigned char {
     Rules,
 };
 
+// How far the exact search followed a trace, for a verdict to say how it
+// was decided.
+struct SearchReach {
+    enum class Kind : unsigned char {
+        Followed, // every run, through every line so far
+        TooLarge, // the network is too large for the search: it never ran
+        GaveUp,   // it gave up after line `after`, its states outgrowing its bound
+        Off,      // it was not asked (the rules alone, as tests ask)
+    };
+    Kind kind = Kind::Off;
+    long long after = 0;
+};
+
 // Why a verdict cites a line.
 enum class Cause : unsigned char {
     PendingTake,    // a (GET) line whose take may be done or not
@@ -207,6 +220,7 @@ struct Breach {
     Rule rule;
     long long line = 0; // the line that breaks it (one past the last for a trace cut short)
     DecidedBy decided_by = DecidedBy::Rules;
+    SearchReach reach;               // how far the exact search followed the trace before it
     Params params;                   // the arguments the trace was checked with
     std::optional<TraceLine> faulty; // line `line` as parsed, if it is a trace line
     std::string text;                // NotATraceLine: its first bytes, as read

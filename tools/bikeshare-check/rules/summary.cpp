@@ -2,6 +2,7 @@
 
 #include "line_words.h"
 #include "message.h"
+#include "verdict_words.h"
 
 #include <algorithm>
 #include <vector>
@@ -178,7 +179,8 @@ bool write_summary(const TraceChecker &checker, const std::function<bool(std::st
     };
 
     out += message("valid trace: ", checker.lines(), " lines, ", p.terminals, " terminals, ",
-                   p.persons, " persons, ", p.trips, " trips each, ", p.slots, " slots\n\n");
+                   p.persons, " persons, ", p.trips, " trips each, ", p.slots,
+                   " slots: ", valid_decision(checker.reach()), "\n\n");
     for (int c = 0; c < 8; ++c) {
         if (c > 0)
             out += "  ";

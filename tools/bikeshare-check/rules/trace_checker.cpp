@@ -69,11 +69,24 @@ unsigned long long TraceChecker::record_bytes(const Params &params, bool witness
            kHintLines * sizeof(TraceLine) + sizeof(Scratch);
 }
 
+SearchReach TraceChecker::reach() const {
+    if (breach_)
+        return breach_->reach;
+    if (search_.active())
+        return {SearchReach::Kind::Followed, line_};
+    if (!StateSearch::used_for(params_))
+        return {SearchReach::Kind::TooLarge, 0};
+    if (engines_ == Engines::CountOnly)
+        return {SearchReach::Kind::Off, 0};
+    return {SearchReach::Kind::GaveUp, search_.gave_up_after()};
+}
+
 bool TraceChecker::fail(long long line, Breach what) {
     what.line = line;
     what.params = params_;
     what.faulty = line == line_ ? last_line_ : std::nullopt;
     what.decided_by = exact_before_line_ ? DecidedBy::ExactSearch : DecidedBy::Rules;
+    what.reach = reach();
     if (what.person < 0 && what.faulty && is_person_line(what.faulty->kind))
         what.person = what.faulty->person();
     if (what.terminal == 0 && what.faulty && names_a_terminal(what.faulty->kind))

@@ -97,6 +97,9 @@ class TraceChecker {
     bool decided_exactly() const {
         return breach_ ? breach_->decided_by == DecidedBy::ExactSearch : search_.active();
     }
+    // How far the exact search has followed the trace, for a valid trace's
+    // summary (an invalid one's breach holds it as it was at its line).
+    SearchReach reach() const;
     // The rule the trace broke, and where; null while the trace is valid.
     const Breach *breach() const { return breach_.get(); }
     // The same in words, "line L: what went wrong" (verdict_words.h);

@@ -224,6 +224,7 @@ class BreachWords {
     std::vector<VerdictPiece> pieces() {
         say();
         blame();
+        decision();
         hint();
         return w_.take();
     }
@@ -256,6 +257,9 @@ class BreachWords {
     // "; hint: lines 1 to 3 break no rule with SLOTS 6 instead of 5
     // (arguments 5 10 3 6)", for the other arguments the lines fit.
     void hint();
+    // "; decided exactly: ..." or "; not proven ...": whether the line named
+    // is the first line no run prints, or the first the rules reject.
+    void decision();
 
     const Breach &b_;
     const TraceLine line_;
@@ -380,6 +384,31 @@ void BreachWords::blame() {
         w_.line(blamed[k]->number) << " (" << deed(*blamed[k]) << ")";
     }
     w_ << " or this line is wrong";
+}
+
+// Why the exact search did not decide a trace, for a verdict that is not
+// proven.
+std::string not_followed(const SearchReach &reach) {
+    switch (reach.kind) {
+    case SearchReach::Kind::TooLarge:
+        return "this network is too large for the exact search";
+    case SearchReach::Kind::GaveUp:
+        return message("the exact search gave up after line ", reach.after,
+                       ", where the states to follow outgrew its bound");
+    case SearchReach::Kind::Off:
+    case SearchReach::Kind::Followed:
+        break;
+    }
+    return "the exact search was not used";
+}
+
+void BreachWords::decision() {
+    if (b_.decided_by == DecidedBy::ExactSearch) {
+        w_ << "; decided exactly: this is the first line no run prints";
+        return;
+    }
+    w_ << "; not proven to be the first line no run prints, since " << not_followed(b_.reach)
+       << ": it is the first line the rules reject";
 }
 
 void BreachWords::hint() {
@@ -967,6 +996,13 @@ std::vector<int> Breach::persons() const {
 
 std::vector<VerdictPiece> reason_pieces(const Breach &breach) {
     return BreachWords(breach).pieces();
+}
+
+std::string valid_decision(const SearchReach &reach) {
+    if (reach.kind == SearchReach::Kind::Followed)
+        return "a run prints it (decided exactly, over every interleaving)";
+    return "no rule is broken; " + not_followed(reach) +
+           ", so it is not proven that a run prints it";
 }
 
 std::string verdict_text(const Breach &breach) {

@@ -29,4 +29,11 @@ std::vector<VerdictPiece> reason_pieces(const Breach &breach);
 // joined, one line without a newline.
 std::string verdict_text(const Breach &breach);
 
+// How a valid trace was decided, to follow "valid trace: ...: ": "a run
+// prints it (decided exactly, over every interleaving)" when the exact
+// search followed every run to its end; otherwise that no rule is broken,
+// why the search did not decide, and that it is "not proven". Scripts tell
+// the two apart by "decided exactly" and "not proven".
+std::string valid_decision(const SearchReach &reach);
+
 } // namespace tracecheck
