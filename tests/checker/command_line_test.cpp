@@ -238,8 +238,8 @@ TEST_P(CutTrace, EndsInTheMiddleOfALine) {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out,
-              "line " + std::to_string(c.line) + ": the trace ends in the middle of a line" + kExact + "\n");
+    EXPECT_EQ(r.out, "line " + std::to_string(c.line) + ": the trace ends in the middle of a line" +
+                         kExact + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CutTrace,

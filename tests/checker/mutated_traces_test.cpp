@@ -458,9 +458,9 @@ TEST(TraceEnd, LineWithoutNewlineEndsInTheMiddleOfALine) {
             ASSERT_TRUE(checker.feed(lines[k])) << checker.violation();
         EXPECT_FALSE(checker.feed(lines[cut].substr(0, 7), false));
         EXPECT_FALSE(checker.finish());
-        EXPECT_EQ(checker.violation(),
-                  "line " + std::to_string(cut + 1) + ": the trace ends in the middle of a line; decided "
-                      "exactly: this is the first line no run prints");
+        EXPECT_EQ(checker.violation(), "line " + std::to_string(cut + 1) +
+                                           ": the trace ends in the middle of a line; decided "
+                                           "exactly: this is the first line no run prints");
     }
 }
 
@@ -469,8 +469,9 @@ TEST(TraceEnd, StopsAtTheFirstViolation) {
     lines[2] = "garbage";
     lines[4] = "more garbage";
     TraceChecker checker = check_lines(kSmallParams, lines);
-    EXPECT_EQ(checker.violation(), "line 3: not a trace line: \"garbage\"; decided exactly: this is "
-                                   "the first line no run prints");
+    EXPECT_EQ(checker.violation(),
+              "line 3: not a trace line: \"garbage\"; decided exactly: this is "
+              "the first line no run prints");
     EXPECT_EQ(checker.lines(), 3);
 }
 
