@@ -12,10 +12,15 @@
 # (docs/model-checking.md, "What the judge decides", shows a 2 1 1 2 trace
 # of each kind).
 #
-# Usage: model/judge.sh TERMINALS PERSONS TRIPS SLOTS [FILE]
+# Usage: model/judge.sh [--schedule OUT] TERMINALS PERSONS TRIPS SLOTS [FILE]
 #   The trace is read from FILE, or from standard input without it.
-#   Options, none yet, would come before the numbers, each starting with
-#   "--"; "--" ends them.
+#   Options come before the numbers; "--" ends them.
+#   --schedule OUT  for a possible trace, also writes its witness as a
+#             replay file for the real program (model/witness_schedule.py):
+#             BIKESHARE_SCHEDULE=replay:OUT on a chaos build of bikeshare,
+#             with the same numbers, prints the trace byte for byte. OUT is
+#             written whole or not at all (a file beside it, renamed over
+#             it), and only for a possible trace.
 #
 # Outcomes:
 #   status 0  "possible trace: L lines", then a witness: one schedule, with
@@ -72,7 +77,7 @@ set -eEu
 
 here=$(cd "$(dirname "$0")" && pwd)
 me=judge.sh
-usage="usage: judge.sh TERMINALS PERSONS TRIPS SLOTS [FILE]"
+usage="usage: judge.sh [--schedule OUT] TERMINALS PERSONS TRIPS SLOTS [FILE]"
 max_lines=1000
 memlim_low=64
 memlim_high=1048576
@@ -84,6 +89,8 @@ memlim_high=1048576
 # command running (with its process group when it has one).
 work=
 fresh=
+schedule_out=
+schedule_new=
 child=
 child_group=0
 
@@ -109,8 +116,10 @@ clean_up() {
     stop_child
     [ -z "$fresh" ] || rm -rf -- "$fresh"
     [ -z "$work" ] || rm -rf -- "$work"
+    [ -z "$schedule_new" ] || rm -f -- "$schedule_new"
     fresh=
     work=
+    schedule_new=
 }
 on_signal() { # signal number
     trap '' HUP INT TERM PIPE
@@ -194,9 +203,19 @@ in_dir() { # directory command...
     exec "$@"
 }
 
-# Options, none yet: they come before the numbers.
+# Options: they come before the numbers.
 while [ $# -gt 0 ]; do
     case $1 in
+    --schedule)
+        [ $# -ge 2 ] && [ -n "$2" ] || fail "--schedule needs a file to write ($usage)"
+        schedule_out=$2
+        shift 2
+        ;;
+    --schedule=*)
+        schedule_out=${1#--schedule=}
+        [ -n "$schedule_out" ] || fail "--schedule needs a file to write ($usage)"
+        shift
+        ;;
     --)
         shift
         break
@@ -207,6 +226,22 @@ while [ $# -gt 0 ]; do
 done
 [ $# -eq 4 ] || [ $# -eq 5 ] || fail "expected 4 or 5 arguments, got $# ($usage)"
 read_sizes "$1" "$2" "$3" "$4"
+
+# The replay file's place, checked before any search: a file beside it is
+# renamed over it once whole, so its directory must take a new file.
+if [ -n "$schedule_out" ]; then
+    # The search runs in its work directory: the path is made absolute here.
+    case $schedule_out in
+    /*) ;;
+    *) schedule_out=$PWD/$schedule_out ;;
+    esac
+    [ -d "$schedule_out" ] && fail "cannot write the schedule to $schedule_out: it is a directory"
+    schedule_dir=$(dirname -- "$schedule_out")
+    [ -d "$schedule_dir" ] || fail "cannot write the schedule to $schedule_out: no directory $schedule_dir"
+    [ -w "$schedule_dir" ] || fail "cannot write the schedule to $schedule_out: $schedule_dir is not writable"
+    command -v python3 >/dev/null 2>&1 ||
+        fail "'python3' is not installed; tests/install-tools.sh installs it (Debian package python3)"
+fi
 
 # ---- the settings ----
 memlim=${BIKESHARE_JUDGE_MEMLIM:-2048}
@@ -390,6 +425,22 @@ if grep -q 'assertion violated (tr_next!=tr_lines)' pan.out; then
              /^W / { print "    " substr($0, 3) }' replay.out
     } >verdict.txt || fail "cannot write the verdict in the work directory $work$(if_full)"
     status=0
+    if [ -n "$schedule_out" ]; then
+        run_here python3 "$here/witness_schedule.py" "$n" "$p" "$t" "$s" verdict.txt \
+            >schedule.txt 2>err ||
+            fail "internal error: the witness gives no schedule: $(reason_in err)"
+        schedule_new=$(mktemp -- "$schedule_dir/.$(basename -- "$schedule_out").XXXXXX" 2>err) ||
+            fail "cannot write the schedule to $schedule_out: $(reason_in err)"
+        run_here cp -- schedule.txt "$schedule_new" 2>err ||
+            fail "cannot write the schedule to $schedule_out: $(reason_in err)"
+        # mktemp makes the file for its owner alone; the schedule is an
+        # ordinary file, as the umask has it.
+        chmod -- "$(printf '%o' $((0666 & ~0$(umask))))" "$schedule_new" 2>err ||
+            fail "cannot write the schedule to $schedule_out: $(reason_in err)"
+        run_here mv -f -- "$schedule_new" "$schedule_out" 2>err ||
+            fail "cannot write the schedule to $schedule_out: $(reason_in err)"
+        schedule_new=
+    fi
 else
     if grep -q 'assertion violated' pan.out; then
         fail "internal error: the model broke its own invariant ($(grep -m1 'assertion violated' pan.out))"

@@ -9,8 +9,8 @@
 # has. The search itself must pass too: it checks every trace with the
 # checker's rules. JOBS runs and judgements at once (default 2). A trace
 # the judge rejects is kept in kept-traces/ under the working directory,
-# with the schedule that replays it. Status 77 (a skip for CTest) when
-# spin or gcc is missing.
+# with the schedule that replays it. Fails, saying so, when spin or gcc
+# is missing.
 set -euo pipefail
 
 [ $# -eq 7 ] || [ $# -eq 8 ] || {

@@ -115,6 +115,37 @@ case_ 2 "judge.sh: cannot read standard input: Bad file descriptor" closed 2 1 1
 case_ 2 'judge.sh: unknown option "--witness"' /dev/null --witness 2 1 1 4
 case_ 0 "possible trace: 12 lines" "$work/run.txt" -- 2 1 1 4
 
+# --schedule writes a possible trace's witness as a replay file, relative
+# to where the judge is started, and nothing for an impossible trace or a
+# refused one; its place is checked before any search.
+case_ 0 "possible trace: 12 lines" "$work/run.txt" --schedule run.schedule 2 1 1 4
+grep -q '^run 2 1 1 4$' "$work/run.schedule" 2>/dev/null || {
+    echo "judge.sh --schedule wrote no replay file for a possible trace" >&2
+    failed=1
+}
+[ "$(stat -c %a "$work/run.schedule" 2>/dev/null)" = "$(printf '%o' $((0666 & ~0$(umask))))" ] || {
+    echo "the replay file has mode $(stat -c %a "$work/run.schedule" 2>/dev/null), not as the umask gives" >&2
+    failed=1
+}
+case_ 1 "impossible trace: line 4" "$work/back.txt" --schedule back.schedule 2 1 1 4
+case_ 0 "possible trace: 12 lines" "$work/run.txt" --schedule="$work/eq.schedule" 2 1 1 4
+case_ 2 "judge.sh: --schedule needs a file to write" /dev/null --schedule
+case_ 2 "judge.sh: --schedule needs a file to write" /dev/null --schedule= 2 1 1 4
+case_ 2 "judge.sh: cannot write the schedule to $work/dir: it is a directory" "$work/run.txt" \
+    --schedule "$work/dir" 2 1 1 4
+case_ 2 "judge.sh: cannot write the schedule to $work/none/x: no directory $work/none" \
+    "$work/run.txt" --schedule "$work/none/x" 2 1 1 4
+for f in back.schedule none dir/.x; do
+    [ ! -e "$work/$f" ] || {
+        echo "judge.sh --schedule left $f behind" >&2
+        failed=1
+    }
+done
+[ -z "$(ls -A "$work/dir")" ] && [ -z "$(find "$work" -maxdepth 1 -name '.*.schedule.*')" ] || {
+    echo "judge.sh --schedule left a file beside its target" >&2
+    failed=1
+}
+
 # The verdict is written whole, or the failure said.
 out=/dev/full case_ 2 "judge.sh: cannot write the verdict to standard output: No space left on device" \
     "$work/run.txt" 2 1 1 4

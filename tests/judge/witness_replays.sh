@@ -3,15 +3,15 @@
 #
 # The model within the code: for each network of networks.txt, writes COUNT
 # traces of random runs of the model (MODEL_DIR/random-traces.sh, seeded by
-# SEED, default 1), has the judge find each possible and give its witness,
-# turns the witness into a replay file (MODEL_DIR/witness_schedule.py), and
-# replays it on the real program BIKESHARE (a chaos build). It fails unless
+# SEED, default 1), has the judge find each possible and write its witness
+# as a replay file (judge.sh --schedule, by MODEL_DIR/witness_schedule.py),
+# and replays it on the real program BIKESHARE (a chaos build). It fails unless
 # every replay prints the model's trace byte for byte: each step of the
 # model is a step of the code, and the code can take them in the model's
 # order. JOBS traces at once (default 2). A trace that does not replay is
 # kept in kept-traces/ under the working directory, with its witness, its
-# replay file and what the replay printed. Status 77 (a skip for CTest)
-# when spin or gcc is missing.
+# replay file and what the replay printed. Fails, saying so, when spin,
+# gcc or python3 is missing.
 set -euo pipefail
 
 [ $# -ge 3 ] && [ $# -le 5 ] || {
@@ -38,11 +38,11 @@ trap 'rm -rf "$work"' EXIT
 replay_one() { # DIR K N P T S
     local d=$1 k=$2 n=$3 p=$4 t=$5 s=$6 why=
     local trace=$d/trace-$k.txt
-    if ! timeout 300 "$model/judge.sh" "$n" "$p" "$t" "$s" "$trace" >"$d/witness-$k.txt" 2>&1; then
+    if ! timeout 300 "$model/judge.sh" --schedule "$d/schedule-$k.txt" "$n" "$p" "$t" "$s" "$trace" \
+        >"$d/witness-$k.txt" 2>&1; then
         why="the judge does not find it possible: $(head -n1 "$d/witness-$k.txt")"
-    elif ! "$model/witness_schedule.py" "$n" "$p" "$t" "$s" "$d/witness-$k.txt" \
-        >"$d/schedule-$k.txt" 2>"$d/convert-$k.err"; then
-        why="no schedule from its witness: $(head -n1 "$d/convert-$k.err")"
+    elif [ ! -s "$d/schedule-$k.txt" ]; then
+        why="the judge wrote no schedule for its witness"
     elif ! BIKESHARE_SCHEDULE="replay:$d/schedule-$k.txt" timeout 60 "$bikeshare" "$n" "$p" "$t" "$s" \
         >"$d/replayed-$k.txt" 2>"$d/replay-$k.err"; then
         why="the replay failed: $(head -n1 "$d/replay-$k.err")"
