@@ -7,6 +7,7 @@
 // scratch copies, never here (docs/tests.md).
 #include "run_program.h"
 #include "scheduled_run.h"
+#include "scratch_dir.h"
 #include "trace_proof.h"
 
 #include <gtest/gtest.h>
@@ -26,24 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// A directory of this test process's own, removed when it ends.
-fs::path scratch_root() {
-    return fs::path(testing::TempDir()) / ("explore-" + std::to_string(getpid()));
-}
-
-class RemoveScratch : public testing::Environment {
-  public:
-    void TearDown() override { fs::remove_all(scratch_root()); }
-};
-
-const testing::Environment *const kRemoveScratch =
-    testing::AddGlobalTestEnvironment(new RemoveScratch);
-
 fs::path scratch(const std::string &name) {
-    const fs::path dir = scratch_root() / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return scratch_dir::fresh(name);
 }
 
 RunResult explore(const std::vector<std::string> &args) {

@@ -4,6 +4,7 @@
 // place where it stops fitting. A plain build reads no such variable.
 #include "run_program.h"
 #include "scheduled_run.h"
+#include "scratch_dir.h"
 #include "trace_proof.h"
 
 #include <gtest/gtest.h>
@@ -28,23 +29,8 @@ namespace fs = std::filesystem;
 
 #ifdef BIKESHARE_CHAOS
 
-// A directory of this test process's own, removed when it ends.
-fs::path scratch_root() {
-    return fs::path(testing::TempDir()) / ("schedule-" + std::to_string(getpid()));
-}
-
-class RemoveScratch : public testing::Environment {
-  public:
-    void TearDown() override { fs::remove_all(scratch_root()); }
-};
-
-const testing::Environment *const kRemoveScratch =
-    testing::AddGlobalTestEnvironment(new RemoveScratch);
-
 fs::path scratch(const std::string &name) {
-    const fs::path dir = scratch_root() / name;
-    fs::create_directories(dir);
-    return dir;
+    return scratch_dir::fresh(name);
 }
 
 void write_text(const fs::path &path, const std::string &text) {
