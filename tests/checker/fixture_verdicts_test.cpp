@@ -111,12 +111,23 @@ std::vector<std::string> lines_of(const std::string &path) {
     return out;
 }
 
-TEST_P(FixtureTrace, GetsTheSameVerdictWithEachReductionOff) {
+// The fixtures on networks the exact search is made for.
+std::vector<Fixture> search_fixtures() {
+    std::vector<Fixture> out;
+    for (const Fixture &f : all_fixtures()) {
+        tracecheck::Params params;
+        if (params_of(f, &params) && tracecheck::StateSearch::used_for(params))
+            out.push_back(f);
+    }
+    return out;
+}
+
+class SearchFixtureTrace : public testing::TestWithParam<Fixture> {};
+
+TEST_P(SearchFixtureTrace, GetsTheSameVerdictWithEachReductionOff) {
     const Fixture &f = GetParam();
     tracecheck::Params params;
     ASSERT_TRUE(params_of(f, &params));
-    if (!tracecheck::StateSearch::used_for(params))
-        GTEST_SKIP() << "a network the exact search is not made for";
     const std::vector<std::string> lines = lines_of(f.file);
     const tracecheck::TraceChecker all = check_lines(params, lines);
     for (const SearchVariant &v : reductions_off()) {
@@ -167,6 +178,8 @@ std::vector<Fixture> blind_spot_fixtures() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Listed, FixtureTrace, testing::ValuesIn(all_fixtures()), fixture_name);
+INSTANTIATE_TEST_SUITE_P(Listed, SearchFixtureTrace, testing::ValuesIn(search_fixtures()),
+                         fixture_name);
 INSTANTIATE_TEST_SUITE_P(Listed, BlindSpotTrace, testing::ValuesIn(blind_spot_fixtures()),
                          fixture_name);
 
