@@ -183,4 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"--program", "/nonexistent/bikeshare", "2", "2", "1", "2"},
                      "cannot run /nonexistent/bikeshare: No such file or directory"}));
 
+// Asked for, the usage goes to standard output, with success.
+TEST(ExploreArguments, HelpPrintsTheUsage) {
+    const RunResult r = explore({"--help"});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("usage: bikeshare-explore ", 0), 0u) << r.out;
+}
+
 } // namespace

@@ -129,6 +129,11 @@ int main(int argc, char **argv) {
             return argv[++k];
         };
         const char *v = nullptr;
+        if (a == "--help" || a == "-h") {
+            // Asked for: the usage on standard output, and success.
+            std::printf("%s\n", kUsage);
+            return 0;
+        }
         if (a == "--preemptions") {
             if ((v = value("K")) == nullptr || !whole_number(v, 0, 64, &max_preemptions))
                 return usage_error("--preemptions needs a number from 0 to 64");
