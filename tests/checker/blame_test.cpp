@@ -136,6 +136,13 @@ TEST_P(StudentEditOfARealRun, ExactSearchNamesTheFirstLineNoRunPrints) {
     EXPECT_TRUE(checker.decided_exactly()) << checker.violation();
     EXPECT_GE(checker.breach()->line, std::min(e.edited, e.reported)) << checker.violation();
     EXPECT_LE(checker.breach()->line, e.reported) << checker.violation();
+    // And the edited line is named: as the line reported, or cited.
+    const Breach &b = *checker.breach();
+    const std::vector<const CitedLine *> cited = b.blamed();
+    EXPECT_TRUE(b.line == e.edited ||
+                std::any_of(cited.begin(), cited.end(),
+                            [&](const CitedLine *c) { return c->number == e.edited; }))
+        << checker.violation();
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, StudentEditOfARealRun, testing::ValuesIn(kEdits),
