@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -60,6 +62,45 @@ TEST(LineReader, LinesAcrossReadBoundariesArriveWhole) {
     Read read = read_all(text);
     EXPECT_EQ(read.lines, expected);
     EXPECT_TRUE(read.last_newline);
+}
+
+// A pipe is read ahead of the consumer: a writer of far more than a pipe
+// holds finishes while the consumer takes nothing (it would otherwise block
+// for good), and the lines then arrive whole and in order, across the
+// blocks read ahead. The writer does not block, so a reader that did not
+// read ahead fails the test instead of hanging it.
+TEST(LineReader, PipeIsDrainedAheadOfTheConsumerAndArrivesWhole) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    std::string text;
+    std::vector<std::string> expected;
+    for (int k = 0; text.size() < 4 * 1024 * 1024; ++k) {
+        expected.push_back("person " + std::to_string(k) + std::string(k % 23, '.'));
+        text += expected.back() + "\n";
+    }
+    LineReader reader(fds[0]);
+    std::size_t sent = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sent < text.size() && std::chrono::steady_clock::now() < give_up) {
+        const ssize_t n = write(fds[1], text.data() + sent, text.size() - sent);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else {
+            ASSERT_EQ(errno, EAGAIN);
+            pollfd p{fds[1], POLLOUT, 0};
+            poll(&p, 1, 100);
+        }
+    }
+    ASSERT_EQ(sent, text.size()) << "the writer was held up by a consumer that took nothing";
+    close(fds[1]);
+    std::vector<std::string> lines;
+    std::string_view line;
+    bool newline = true;
+    while (reader.next(line, newline) == LineReader::Status::Line)
+        lines.emplace_back(line);
+    EXPECT_EQ(lines, expected);
+    close(fds[0]);
 }
 
 TEST(LineReader, FinalLineWithoutNewlineIsKeptAndFlagged) {
