@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -100,6 +102,46 @@ TEST(LineReader, PipeIsDrainedAheadOfTheConsumerAndArrivesWhole) {
     while (reader.next(line, newline) == LineReader::Status::Line)
         lines.emplace_back(line);
     EXPECT_EQ(lines, expected);
+    close(fds[0]);
+}
+
+std::size_t threads_of_this_process() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto &entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// Under a limit on the process's memory the read-ahead, which the fit check
+// does not count, is not started: no thread is added. The limit set here
+// is the largest finite one, which binds nothing. (A thread of an earlier
+// test ending meanwhile can only lower the count.)
+TEST(LineReader, PipeUnderAMemoryLimitIsNotReadAhead) {
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_DATA, &was), 0);
+    rlimit finite = was;
+    finite.rlim_cur = was.rlim_max == RLIM_INFINITY ? RLIM_INFINITY - 1 : was.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_DATA, &finite), 0);
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const std::size_t before = threads_of_this_process();
+    {
+        LineReader reader(fds[0]);
+        const std::size_t after = threads_of_this_process();
+        ASSERT_EQ(setrlimit(RLIMIT_DATA, &was), 0);
+        EXPECT_LE(after, before) << "a thread was started to read ahead";
+        ASSERT_EQ(write(fds[1], "a\nb\n", 4), 4);
+        close(fds[1]);
+        std::string_view line;
+        bool newline;
+        ASSERT_EQ(reader.next(line, newline), LineReader::Status::Line);
+        EXPECT_EQ(line, "a");
+        ASSERT_EQ(reader.next(line, newline), LineReader::Status::Line);
+        EXPECT_EQ(line, "b");
+        EXPECT_EQ(reader.next(line, newline), LineReader::Status::End);
+    }
+    setrlimit(RLIMIT_DATA, &was);
     close(fds[0]);
 }
 

@@ -5,14 +5,31 @@
 #include <cstring>
 #include <optional>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tracecheck {
 
+namespace {
+
+// Whether a limit on this process's memory (ulimit -v or -d) is set. The
+// memory read ahead is not in what the fit check counts, so under such a
+// limit it could take what the check was counted to have.
+bool memory_limited() {
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit r{};
+        if (getrlimit(resource, &r) != 0 || r.rlim_cur != RLIM_INFINITY)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 LineReader::LineReader(int fd) : fd_(fd) {
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && !memory_limited())
         ahead_ = ReadAhead::start(fd);
     if (!ahead_)
         buffer_.reset(new char[buffer_bytes]);

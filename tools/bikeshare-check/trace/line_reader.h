@@ -13,8 +13,10 @@
 // A pipe is read ahead on a thread of its own (read_ahead.h), so that the
 // program writing into it is not held up while the checking waits for a
 // CPU; that is the one case where it holds more than one read buffer, up to
-// ReadAhead's bound. Other input (a file, a terminal, a socket) is read as
-// it is needed.
+// ReadAhead's bound. Other input (a file, a terminal, a socket), and a pipe
+// under a limit on the process's memory (RLIMIT_AS, RLIMIT_DATA), which the
+// read-ahead's blocks would take from what the fit check counted, is read
+// as it is needed.
 #pragma once
 
 #include "read_ahead.h"
