@@ -2,7 +2,8 @@
 // the trace going where users send it.
 //
 //   scale_bench --floor PATH --bikeshare PATH [--before PATH] [--checker PATH]
-//               [--to WHERE,...] [--runs N] [--file PATH] ["N P T S" ...]
+//               [--before-checker PATH] [--to WHERE,...] [--runs N]
+//               [--file PATH] ["N P T S" ...]
 //
 // For each configuration (the five of the scale goals when none is given)
 // it runs the floor, and bikeshare (and, when given, a second bikeshare
@@ -12,7 +13,9 @@
 //          is removed at the end);
 //   cat    a pipe into cat, which copies it to /dev/null;
 //   check  a pipe into bikeshare-check (--checker PATH) with the run's four
-//          numbers, which must find the trace valid.
+//          numbers, which must find the trace valid (--before-checker
+//          PATH: the one the "before" runs pipe into, when it is another
+//          build's; by default the same).
 // --to chooses among them (default: all four with --checker, the first
 // three without). Every round runs each of them once, the floor included,
 // in an order that rotates from round to round, so that drift in the
@@ -70,11 +73,11 @@ struct program {
     std::string label;
     std::string path;
     sink to;
+    std::string checker; // for sink::check
     std::vector<sample> samples;
 };
 
 struct settings {
-    std::string checker;
     std::string file;
 };
 
@@ -154,7 +157,7 @@ bool run_once(const program &p, const std::vector<std::string> &args, const sett
         std::vector<std::string> reader_args;
         std::string reader = "cat";
         if (p.to == sink::check) {
-            reader = set.checker;
+            reader = p.checker;
             reader_args = args;
         }
         const pid_t rpid = start(argv_of(reader, reader_args), fds[0], null);
@@ -210,15 +213,15 @@ std::vector<std::string> split(const std::string &text, char sep) {
 [[noreturn]] void usage() {
     fprintf(stderr,
             "usage: scale_bench --floor PATH --bikeshare PATH [--before PATH] [--checker PATH]\n"
-            "                   [--to null,file,cat,check] [--runs N] [--file PATH] "
-            "[\"N P T S\" ...]\n");
+            "                   [--before-checker PATH] [--to null,file,cat,check] [--runs N]\n"
+            "                   [--file PATH] [\"N P T S\" ...]\n");
     exit(2);
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
-    std::string floor_path, after_path, before_path, to;
+    std::string floor_path, after_path, before_path, checker, before_checker, to;
     settings set;
     int runs = 5;
     std::vector<std::string> configs;
@@ -236,7 +239,9 @@ int main(int argc, char *argv[]) {
         else if (a == "--before")
             before_path = value();
         else if (a == "--checker")
-            set.checker = value();
+            checker = value();
+        else if (a == "--before-checker")
+            before_checker = value();
         else if (a == "--to")
             to = value();
         else if (a == "--runs")
@@ -251,13 +256,15 @@ int main(int argc, char *argv[]) {
     if (floor_path.empty() || after_path.empty() || runs < 1)
         usage();
     if (to.empty())
-        to = set.checker.empty() ? "null,file,cat" : "null,file,cat,check";
+        to = checker.empty() ? "null,file,cat" : "null,file,cat,check";
+    if (before_checker.empty())
+        before_checker = checker;
     std::vector<sink> sinks;
     for (const std::string &w : split(to, ',')) {
         const sink all[] = {sink::null, sink::file, sink::cat, sink::check};
         const auto s =
             std::find_if(std::begin(all), std::end(all), [&](sink x) { return w == sink_name(x); });
-        if (s == std::end(all) || (*s == sink::check && set.checker.empty()))
+        if (s == std::end(all) || (*s == sink::check && checker.empty()))
             usage();
         sinks.push_back(*s);
     }
@@ -279,11 +286,11 @@ int main(int argc, char *argv[]) {
         const std::vector<std::string> args = split(config, ' ');
         if (args.size() != 4)
             usage();
-        std::vector<program> programs{{"floor", floor_path, sink::null, {}}};
+        std::vector<program> programs{{"floor", floor_path, sink::null, {}, {}}};
         for (sink s : sinks) {
-            programs.push_back({"bikeshare", after_path, s, {}});
+            programs.push_back({"bikeshare", after_path, s, checker, {}});
             if (!before_path.empty())
-                programs.push_back({"before", before_path, s, {}});
+                programs.push_back({"before", before_path, s, before_checker, {}});
         }
         for (int r = 0; r < runs; ++r) {
             for (size_t k = 0; k < programs.size(); ++k) {

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,6 +64,85 @@ TEST(LineReader, LinesAcrossReadBoundariesArriveWhole) {
     Read read = read_all(text);
     EXPECT_EQ(read.lines, expected);
     EXPECT_TRUE(read.last_newline);
+}
+
+// A pipe is read ahead of the consumer: a writer of far more than a pipe
+// holds finishes while the consumer takes nothing (it would otherwise block
+// for good), and the lines then arrive whole and in order, across the
+// blocks read ahead. The writer does not block, so a reader that did not
+// read ahead fails the test instead of hanging it.
+TEST(LineReader, PipeIsDrainedAheadOfTheConsumerAndArrivesWhole) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    std::string text;
+    std::vector<std::string> expected;
+    for (int k = 0; text.size() < 4 * 1024 * 1024; ++k) {
+        expected.push_back("person " + std::to_string(k) + std::string(k % 23, '.'));
+        text += expected.back() + "\n";
+    }
+    LineReader reader(fds[0]);
+    std::size_t sent = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sent < text.size() && std::chrono::steady_clock::now() < give_up) {
+        const ssize_t n = write(fds[1], text.data() + sent, text.size() - sent);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else {
+            ASSERT_EQ(errno, EAGAIN);
+            pollfd p{fds[1], POLLOUT, 0};
+            poll(&p, 1, 100);
+        }
+    }
+    ASSERT_EQ(sent, text.size()) << "the writer was held up by a consumer that took nothing";
+    close(fds[1]);
+    std::vector<std::string> lines;
+    std::string_view line;
+    bool newline = true;
+    while (reader.next(line, newline) == LineReader::Status::Line)
+        lines.emplace_back(line);
+    EXPECT_EQ(lines, expected);
+    close(fds[0]);
+}
+
+std::size_t threads_of_this_process() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto &entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// Under a limit on the process's memory the read-ahead, which the fit check
+// does not count, is not started: no thread is added. The limit set here
+// is the largest finite one, which binds nothing. (A thread of an earlier
+// test ending meanwhile can only lower the count.)
+TEST(LineReader, PipeUnderAMemoryLimitIsNotReadAhead) {
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_DATA, &was), 0);
+    rlimit finite = was;
+    finite.rlim_cur = was.rlim_max == RLIM_INFINITY ? RLIM_INFINITY - 1 : was.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_DATA, &finite), 0);
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const std::size_t before = threads_of_this_process();
+    {
+        LineReader reader(fds[0]);
+        const std::size_t after = threads_of_this_process();
+        ASSERT_EQ(setrlimit(RLIMIT_DATA, &was), 0);
+        EXPECT_LE(after, before) << "a thread was started to read ahead";
+        ASSERT_EQ(write(fds[1], "a\nb\n", 4), 4);
+        close(fds[1]);
+        std::string_view line;
+        bool newline;
+        ASSERT_EQ(reader.next(line, newline), LineReader::Status::Line);
+        EXPECT_EQ(line, "a");
+        ASSERT_EQ(reader.next(line, newline), LineReader::Status::Line);
+        EXPECT_EQ(line, "b");
+        EXPECT_EQ(reader.next(line, newline), LineReader::Status::End);
+    }
+    setrlimit(RLIMIT_DATA, &was);
+    close(fds[0]);
 }
 
 TEST(LineReader, FinalLineWithoutNewlineIsKeptAndFlagged) {

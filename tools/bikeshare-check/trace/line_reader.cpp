@@ -3,12 +3,42 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tracecheck {
 
-LineReader::LineReader(int fd) : fd_(fd), buffer_(buffer_bytes) {}
+namespace {
+
+// Whether a limit on this process's memory (ulimit -v or -d) is set. The
+// memory read ahead is not in what the fit check counts, so under such a
+// limit it could take what the check was counted to have.
+bool memory_limited() {
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit r{};
+        if (getrlimit(resource, &r) != 0 || r.rlim_cur != RLIM_INFINITY)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+LineReader::LineReader(int fd) : fd_(fd) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && !memory_limited())
+        ahead_ = ReadAhead::start(fd);
+    if (!ahead_)
+        buffer_.reset(new char[buffer_bytes]);
+}
+
+LineReader::~LineReader() {
+    if (ahead_)
+        ahead_->stop();
+}
 
 void LineReader::wait_until(std::chrono::steady_clock::time_point deadline) {
     has_deadline_ = true;
@@ -33,11 +63,51 @@ bool LineReader::ready() {
     }
 }
 
+bool LineReader::refill_from_read_ahead() {
+    if (timed_out_)
+        return false;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (has_deadline_) {
+        // Blocks read ahead but not yet taken are not handed over once the
+        // deadline has passed: an input that is always ready must not keep
+        // the reader past it.
+        if (std::chrono::steady_clock::now() >= deadline_) {
+            timed_out_ = true;
+            ahead_->stop();
+            return false;
+        }
+        deadline = deadline_;
+    }
+    ReadAhead::Taken t = ahead_->take(deadline);
+    switch (t.kind) {
+    case ReadAhead::Taken::Kind::Block:
+        if (buffer_)
+            ahead_->give_back(std::move(buffer_));
+        buffer_ = std::move(t.block);
+        pos_ = 0;
+        end_ = t.len;
+        return true;
+    case ReadAhead::Taken::Kind::End:
+        eof_ = true;
+        return false;
+    case ReadAhead::Taken::Kind::Error:
+        error_ = t.error;
+        return false;
+    case ReadAhead::Taken::Kind::TimedOut:
+        timed_out_ = true;
+        ahead_->stop();
+        return false;
+    }
+    return false;
+}
+
 bool LineReader::refill() {
+    if (ahead_)
+        return refill_from_read_ahead();
     for (;;) {
         if (has_deadline_ && (timed_out_ || !ready()))
             return false;
-        ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+        ssize_t n = read(fd_, buffer_.get(), buffer_bytes);
         if (n > 0) {
             pos_ = 0;
             end_ = static_cast<std::size_t>(n);
@@ -68,7 +138,7 @@ LineReader::Status LineReader::next(std::string_view &line, bool &newline) {
             newline = false;
             return Status::Line;
         }
-        const char *start = buffer_.data() + pos_;
+        const char *start = buffer_.get() + pos_;
         std::size_t avail = end_ - pos_;
         const char *nl = static_cast<const char *>(std::memchr(start, '\n', avail));
         std::size_t len = nl ? static_cast<std::size_t>(nl - start) : avail;
@@ -86,6 +156,8 @@ LineReader::Status LineReader::next(std::string_view &line, bool &newline) {
             partial_.append(start, room);
             pos_ = end_;
             eof_ = true;
+            if (ahead_)
+                ahead_->stop();
             line = partial_;
             newline = false;
             return Status::TooLong;

@@ -9,12 +9,22 @@
 // (wait_until): then it stops at the deadline, also while waiting for input,
 // so that input that never ends, or stays open and silent, cannot keep its
 // reader for ever.
+//
+// A pipe is read ahead on a thread of its own (read_ahead.h), so that the
+// program writing into it is not held up while the checking waits for a
+// CPU; that is the one case where it holds more than one read buffer, up to
+// ReadAhead's bound. Other input (a file, a terminal, a socket), and a pipe
+// under a limit on the process's memory (RLIMIT_AS, RLIMIT_DATA), which the
+// read-ahead's blocks would take from what the fit check counted, is read
+// as it is needed.
 #pragma once
 
+#include "read_ahead.h"
+
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tracecheck {
 
@@ -30,6 +40,9 @@ class LineReader {
 
     // Reads from `fd`, which the caller keeps open and closes.
     explicit LineReader(int fd);
+    ~LineReader();
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
 
     // The next line. A line longer than `max_length` ends the reading: it
     // comes back as TooLong once its first max_length + 1 bytes are read,
@@ -49,15 +62,18 @@ class LineReader {
     // Bytes asked of the system per read; the reader holds them, and at most
     // max_length + 1 more of a line that spans two reads.
     static constexpr std::size_t buffer_bytes = 1 << 16;
+    static_assert(buffer_bytes == ReadAhead::block_bytes);
 
   private:
     bool refill();
+    bool refill_from_read_ahead();
     // Waits for the descriptor to be readable until the deadline; false
     // (and timed_out_ set) when the deadline passes first.
     bool ready();
 
     int fd_;
-    std::vector<char> buffer_;
+    std::shared_ptr<ReadAhead> ahead_; // for a pipe, unless it could not start
+    ReadAhead::Block buffer_;          // buffer_bytes, or a block of ahead_
     std::size_t pos_ = 0, end_ = 0;
     std::string partial_; // start of a line that spans two reads
     bool eof_ = false;    // no more input, or a line too long to go on
