@@ -1,0 +1,115 @@
+#include "trace_steps.h"
+
+#include "trace_checker.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tracecheck {
+
+namespace {
+
+// How many numbers a line of `kind` prints.
+int numbers_of(LineKind kind) {
+    const std::string_view form = line_form(kind);
+    int n = 0;
+    for (std::size_t k = 0; k + 1 < form.size(); ++k)
+        n += form[k] == '%' && form[k + 1] == 'd';
+    return n;
+}
+
+void append_number(std::string &out, long long v) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+    (void)ec;
+    out.append(digits, end);
+}
+
+} // namespace
+
+TraceSteps::TraceSteps(const Params &params, int columns) : params_(params), scale_(columns) {}
+
+void TraceSteps::append_code(std::string &out, const TraceLine &line) {
+    out += static_cast<char>('a' + static_cast<int>(line.kind));
+    const int n = numbers_of(line.kind);
+    for (int k = 0; k < n; ++k) {
+        if (k > 0)
+            out += ',';
+        append_number(out, line.v[static_cast<std::size_t>(k)]);
+    }
+}
+
+void TraceSteps::add(long long number, const TraceLine *line, std::string_view text,
+                     const TraceChecker &checker) {
+    if (line == nullptr) {
+        odd_text_.assign(text.substr(0, kMaxTraceLineLength + 1));
+        odd_line_ = number;
+    }
+    if (all_ && number > kAllLines) {
+        all_ = false;
+        codes_.clear();
+        codes_.shrink_to_fit();
+    }
+    if (all_) {
+        if (number > 1)
+            codes_ += '\n';
+        if (line != nullptr)
+            append_code(codes_, *line);
+    }
+    keep(number, line, checker);
+}
+
+void TraceSteps::keep(long long number, const TraceLine *line, const TraceChecker &checker) {
+    if (!scale_.fits(number)) {
+        while (!scale_.fits(number))
+            scale_.double_width();
+        const long long width = scale_.width();
+        std::size_t to = 0;
+        for (std::size_t k = 0; k < kept_.size(); ++k)
+            if ((kept_[k] - 1) % width == 0) {
+                kept_[to] = kept_[k];
+                snapshots_[to] = snapshots_[k];
+                kept_codes_[to] = std::move(kept_codes_[k]);
+                ++to;
+            }
+        kept_.resize(to);
+        snapshots_.resize(to);
+        kept_codes_.resize(to);
+    }
+    if ((number - 1) % scale_.width() != 0)
+        return;
+    Snapshot s;
+    std::string code;
+    if (line != nullptr) {
+        append_code(code, *line);
+        const int terminal = line->terminal();
+        if (!is_report_line(line->kind) && line->kind != LineKind::Stop && terminal >= 1 &&
+            terminal <= params_.terminals) {
+            const TerminalLedger &ledger = checker.ledger();
+            s.settled = ledger.settled(terminal);
+            s.getting = ledger.at(terminal).getting;
+            s.putting = ledger.at(terminal).putting;
+        }
+    }
+    const TruckRules &truck = checker.truck();
+    s.load = truck.load();
+    s.depot = truck.depot();
+    s.truck_terminal = truck.tour_open() ? truck.last_terminal() : 0;
+    kept_.push_back(number);
+    snapshots_.push_back(s);
+    kept_codes_.push_back(std::move(code));
+}
+
+std::string TraceSteps::codes() const {
+    if (all_)
+        return codes_;
+    std::string out;
+    for (std::size_t k = 0; k < kept_codes_.size(); ++k) {
+        if (k > 0)
+            out += '\n';
+        out += kept_codes_[k];
+    }
+    return out;
+}
+
+} // namespace tracecheck
