@@ -279,6 +279,24 @@ def check_valid(browser, page, lines):
     kinds = ["reads sem_", "claims", "takes its bike", "posts", "STUCK test", "the truck"]
     for word in kinds:
         expect(any(word in s[2] for s in silent), f"{name}: no silent step says {word!r}")
+    # A click on a step shows the state after it: after a claim, the
+    # semaphore's value the step names.
+    claim = browser.eval("""(function () {
+      var items = Array.from(document.querySelectorAll('#witness-steps li'));
+      var li = items.filter(function (x) { return /claims a bike at terminal \\d+ \\(sem_BikeFree\\[\\d+\\] now \\d+\\)/.test(x.textContent); })[0];
+      if (!li) return null;
+      li.scrollIntoView({block: 'center'});
+      var r = li.getBoundingClientRect();
+      return [li.textContent, r.left + 40, r.top + r.height / 2]; })()""")
+    if expect(claim, f"{name}: the run has no step that claims a bike"):
+        browser.click(claim[1], claim[2])
+        m = re.search(r"sem_BikeFree\[(\d+)\] now (\d+)", claim[0])
+        row = browser.eval(f"""(function () {{
+          var rows = document.querySelectorAll('#witness-state table tr');
+          var r = rows[{int(m.group(1))}];
+          return r ? Array.from(r.cells).map(function (c) {{ return c.textContent; }}) : null; }})()""")
+        expect(row is not None and row[2] == m.group(2),
+               f"{name}: after {claim[0]!r} the state shows terminal {m.group(1)} as {row}")
     # The view shows the run's steps that lead to the line opened.
     run_steps = browser.eval("document.querySelectorAll('#step-run li').length")
     expect(run_steps and run_steps >= 1, f"{name}: the view shows no step of the run")

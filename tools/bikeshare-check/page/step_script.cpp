@@ -8,6 +8,7 @@ const char *const kStepStyle = R"(
 #step-line code{font-weight:600}
 #step table{font-size:13px}
 #step td,#step th{text-align:left;vertical-align:top}
+table.state td:nth-child(3){min-width:11em}
 table.around tr{cursor:pointer}
 table.around tr.open{background:#dde7f5}
 table.around th{text-align:right;font-weight:400;color:#555;font-variant-numeric:tabular-nums}
@@ -35,7 +36,7 @@ const char *const kStepScript = R"JS(
   "use strict";
   var D = JSON.parse(document.getElementById("steps-data").textContent);
   var N = D.n, P = D.p, S = D.s;
-  var codes = D.codes === "" ? [] : D.codes.split("\n");
+  var codes = D.codes === "" ? [] : D.codes.split(";");
   var after = {};
   D.after.forEach(function (a) { after[a[0]] = a[1]; });
   var cited = {};
@@ -393,7 +394,7 @@ const char *const kStepScript = R"JS(
     if (li) li.classList.add("open");
   }
   function stateAfter(k) {
-    var v = W.views[k];
+    var v = W.views[k - W.first];
     box.textContent = "";
     if (!v) return;
     var h = document.createElement("p");
@@ -437,7 +438,7 @@ const char *const kStepScript = R"JS(
   window.witnessShow = function (n) {
     var li = list.querySelector('li[data-line="' + n + '"]');
     var items = list.querySelectorAll("li[data-step]");
-    var end = li ? +li.dataset.step : -1;
+    var end = li ? Array.prototype.indexOf.call(items, li) : -1;
     var tail = !li && D_fault() === n;
     if (tail) end = items.length;
     if (run) {

@@ -52,7 +52,8 @@ std::string steps_data(const TraceChecker &checker, const TraceSteps &steps,
     for (int k = 0; k <= static_cast<int>(LineKind::Total); ++k)
         out += (k ? "," : "") + json_string(line_form(static_cast<LineKind>(k)));
     out += "],\"all\":" + std::string(steps.all() ? "true" : "false");
-    out += ",\"codes\":" + json_string(steps.codes());
+    // The codes need no escaping (trace_steps.h).
+    out += ",\"codes\":\"" + steps.codes() + "\"";
     if (!steps.all()) {
         out += ",\"kept\":" + number_list(steps.kept()) + ",\"snaps\":[";
         const auto &snaps = steps.snapshots();

@@ -3,19 +3,27 @@
 #include "trace_checker.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace tracecheck {
 
 namespace {
 
-// How many numbers a line of `kind` prints.
-int numbers_of(LineKind kind) {
-    const std::string_view form = line_form(kind);
-    int n = 0;
-    for (std::size_t k = 0; k + 1 < form.size(); ++k)
-        n += form[k] == '%' && form[k + 1] == 'd';
-    return n;
+constexpr int kKinds = static_cast<int>(LineKind::Total) + 1;
+
+// How many numbers a line of each kind prints, counted once from the forms.
+const std::array<int, kKinds> &numbers_per_kind() {
+    static const std::array<int, kKinds> counts = [] {
+        std::array<int, kKinds> c{};
+        for (int kind = 0; kind < kKinds; ++kind) {
+            const std::string_view form = line_form(static_cast<LineKind>(kind));
+            for (std::size_t k = 0; k + 1 < form.size(); ++k)
+                c[static_cast<std::size_t>(kind)] += form[k] == '%' && form[k + 1] == 'd';
+        }
+        return c;
+    }();
+    return counts;
 }
 
 void append_number(std::string &out, long long v) {
@@ -31,7 +39,7 @@ TraceSteps::TraceSteps(const Params &params, int columns) : params_(params), sca
 
 void TraceSteps::append_code(std::string &out, const TraceLine &line) {
     out += static_cast<char>('a' + static_cast<int>(line.kind));
-    const int n = numbers_of(line.kind);
+    const int n = numbers_per_kind()[static_cast<std::size_t>(line.kind)];
     for (int k = 0; k < n; ++k) {
         if (k > 0)
             out += ',';
@@ -52,7 +60,7 @@ void TraceSteps::add(long long number, const TraceLine *line, std::string_view t
     }
     if (all_) {
         if (number > 1)
-            codes_ += '\n';
+            codes_ += ';';
         if (line != nullptr)
             append_code(codes_, *line);
     }
@@ -106,7 +114,7 @@ std::string TraceSteps::codes() const {
     std::string out;
     for (std::size_t k = 0; k < kept_codes_.size(); ++k) {
         if (k > 0)
-            out += '\n';
+            out += ';';
         out += kept_codes_[k];
     }
     return out;

@@ -44,7 +44,8 @@ class TraceSteps {
 
     // Whether every line read so far is kept.
     bool all() const { return all_; }
-    // The lines kept, as "kind,numbers" codes, one per line ("\n" between);
+    // The lines kept, as codes ("c3,1"), ";" between them, none of them
+    // holding a character that JSON or HTML would escape;
     // with all(), line k is the k-th, else the k-th of kept().
     std::string codes() const;
     // Without all(): the numbers of the lines kept, in order, and what was

@@ -8,6 +8,22 @@
 
 namespace tracecheck {
 
+namespace {
+
+// The steps the page lists, [first, last).
+struct Listed {
+    std::size_t first, last;
+};
+Listed listed(const Witness &witness) {
+    const std::size_t n = witness.steps.size();
+    if (n <= kWitnessSteps)
+        return {0, n};
+    return witness.outcome == Witness::Outcome::Prefix ? Listed{n - kWitnessSteps, n}
+                                                       : Listed{0, kWitnessSteps};
+}
+
+} // namespace
+
 std::string witness_html(const Witness &witness) {
     std::string out = "<section id=\"witness\"><h2>A run, step by step</h2>";
     const std::string before = "lines 1 to " + grouped(witness.last);
@@ -31,10 +47,17 @@ std::string witness_html(const Witness &witness) {
         break;
     }
     // A long run is folded, so that the charts stay close to the view.
-    out += std::string("<details") + (witness.steps.size() <= kWitnessOpen ? " open" : "") +
-           "><summary>" + grouped(static_cast<long long>(witness.steps.size())) +
-           " steps</summary><ol id=\"witness-steps\">";
-    for (std::size_t k = 0; k < witness.steps.size(); ++k) {
+    const Listed shown = listed(witness);
+    const std::size_t all = witness.steps.size();
+    out += std::string("<details") + (all <= kWitnessOpen ? " open" : "") + "><summary>" +
+           grouped(static_cast<long long>(all)) + " steps";
+    if (shown.last - shown.first < all)
+        out += std::string(", of which the page lists the ") +
+               (shown.first > 0 ? "last " : "first ") +
+               grouped(static_cast<long long>(shown.last - shown.first)) +
+               " (<code>bikeshare-check --explain</code> prints them all)";
+    out += "</summary><ol id=\"witness-steps\">";
+    for (std::size_t k = shown.first; k < shown.last; ++k) {
         const WitnessStep &s = witness.steps[k];
         out += "<li data-step=\"" + std::to_string(k) + "\"";
         if (s.line > 0)
@@ -69,9 +92,10 @@ std::string witness_html(const Witness &witness) {
 }
 
 std::string witness_data(const Witness &witness) {
-    const std::size_t steps = witness.steps.size() <= kWitnessViews && witness.model
-                                  ? std::min(witness.steps.size(), witness.states.size())
-                                  : 0;
+    const Listed shown = listed(witness);
+    const std::size_t last = shown.last - shown.first <= kWitnessViews && witness.model
+                                 ? std::min(shown.last, witness.states.size())
+                                 : shown.first;
     // What the threads are doing repeats from step to step: each phrase is
     // given once, and a view names it by its place in "words". A view is
     // flat: the truck's terminal, load, depot and phrase, then four figures
@@ -85,9 +109,9 @@ std::string witness_data(const Witness &witness) {
         return std::to_string(at->second);
     };
     std::string views;
-    for (std::size_t k = 0; k < steps; ++k) {
+    for (std::size_t k = shown.first; k < last; ++k) {
         const StateView v = witness.view(k);
-        views += k ? ",[" : "[";
+        views += k > shown.first ? ",[" : "[";
         views += std::to_string(v.truck_terminal) + "," + std::to_string(v.truck_load) + "," +
                  std::to_string(v.depot) + "," + word(v.truck);
         for (const StateView::Terminal &t : v.terminals)
@@ -98,7 +122,8 @@ std::string witness_data(const Witness &witness) {
         views += "]";
     }
     std::string out =
-        "{\"terminals\":" + std::to_string(witness.model ? witness.model->params().terminals : 0) +
+        "{\"first\":" + std::to_string(shown.first) +
+        ",\"terminals\":" + std::to_string(witness.model ? witness.model->params().terminals : 0) +
         ",\"persons\":" + std::to_string(witness.model ? witness.model->persons() : 0) +
         ",\"words\":[";
     for (std::size_t k = 0; k < words.size(); ++k)

@@ -12,6 +12,10 @@
 
 namespace tracecheck {
 
+// The page lists at most this many steps of the run: the first of a run
+// that prints the whole trace, the last of one that stops before the
+// faulty line, where it matters. --explain prints them all.
+constexpr std::size_t kWitnessSteps = 20000;
 // Steps beyond this many are listed without the state after each, which
 // would make the page too large.
 constexpr std::size_t kWitnessViews = 5000;
