@@ -227,7 +227,7 @@ const char *const kStepScript = R"JS(
     view.hidden = false;
     var text = lineText(n);
     document.getElementById("step-number").textContent = String(n);
-    document.getElementById("step-of").textContent = String(lastLine);
+    document.getElementById("step-of").textContent = String(Math.max(lastLine, D.lines));
     document.getElementById("step-text").textContent = text === null ? "(not kept)" : text;
     var status = "";
     if (D.fault && n === D.fault) status = "The checker stopped here: this line breaks a rule. The state is the one before it.";

@@ -69,6 +69,7 @@ std::string steps_data(const TraceChecker &checker, const TraceSteps &steps,
     // its fault.
     const long long checked = fault ? std::min(checker.lines(), fault - 1) : checker.lines();
     out += ",\"checked\":" + std::to_string(checked) + ",\"fault\":" + std::to_string(fault);
+    out += ",\"lines\":" + std::to_string(std::max(checker.lines(), excerpt.last));
     out +=
         ",\"oddLine\":" +
         std::to_string(steps.odd_text().empty() && steps.odd_line() == 0 ? -1 : steps.odd_line()) +

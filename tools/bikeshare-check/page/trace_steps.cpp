@@ -75,9 +75,13 @@ void TraceSteps::keep(long long number, const TraceLine *line, const TraceChecke
         std::size_t to = 0;
         for (std::size_t k = 0; k < kept_.size(); ++k)
             if ((kept_[k] - 1) % width == 0) {
-                kept_[to] = kept_[k];
-                snapshots_[to] = snapshots_[k];
-                kept_codes_[to] = std::move(kept_codes_[k]);
+                // Line 1 stays where it is: a string moved onto itself
+                // would be left empty.
+                if (to != k) {
+                    kept_[to] = kept_[k];
+                    snapshots_[to] = snapshots_[k];
+                    kept_codes_[to] = std::move(kept_codes_[k]);
+                }
                 ++to;
             }
         kept_.resize(to);
