@@ -25,16 +25,16 @@ installs it.
 
 usage: browser_steps_test.py --bikeshare BIN --check BIN --work DIR
 """
-import argparse
 import json
 import os
 import re
 import select
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+import browser_test
 
 TIMEOUT = 60  # seconds for any one program, and for the browser's answers
 
@@ -165,8 +165,7 @@ class Browser:
                                        "Runtime.consoleAPICalled")]
 
 
-def run(argv, stdin=None):
-    return subprocess.run(argv, input=stdin, capture_output=True, timeout=TIMEOUT)
+run = browser_test.run
 
 
 def shown(browser):
@@ -363,16 +362,9 @@ def mutants(lines):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bikeshare", required=True)
-    parser.add_argument("--check", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
-    chromium = os.environ.get("BIKESHARE_CHROMIUM") or shutil.which("chromium")
+    args, chromium = browser_test.setup()
     if not chromium:
-        print("FAIL: no chromium to load the page in", file=sys.stderr)
         return 1
-    os.makedirs(args.work, exist_ok=True)
     config = ["2", "2", "1", "4"]
     trace = run([args.bikeshare] + config)
     if trace.returncode != 0:

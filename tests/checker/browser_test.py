@@ -246,18 +246,26 @@ def check_page(chromium, page, name, terminals, fault_line=None, trace_lines=Non
     check_screenshot(chromium, page, name)
 
 
-def main():
+def setup():
+    """The command line (--bikeshare, --check, --work, the last made) and
+    the browser, or None for it, said, when there is none."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--bikeshare", required=True)
     parser.add_argument("--check", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-
     chromium = os.environ.get("BIKESHARE_CHROMIUM") or shutil.which("chromium")
     if not chromium:
         print("FAIL: chromium not found; tests/install-tools.sh installs it", file=sys.stderr)
-        return 1
+        return args, None
     os.makedirs(args.work, exist_ok=True)
+    return args, chromium
+
+
+def main():
+    args, chromium = setup()
+    if not chromium:
+        return 1
 
     pages = []
     for config in (["6", "20", "8", "5"], ["200", "100", "2", "6"]):
