@@ -140,4 +140,17 @@ TEST(TraceSteps, PastTheLimitKeepsTheFirstLineOfEachColumnWithTheStateThere) {
     EXPECT_EQ(next, kept.size());
 }
 
+// The README's network: the page of its 19,000 or so lines, every one of
+// them kept for stepping, within its budget of 3 MB (about 300 kB).
+TEST(TraceSteps, ThePageOfTheReadmesNetworkStaysWithinItsBudget) {
+    const Params params{10, 200, 20, 10};
+    Checked c(params, generate_trace(params));
+    ASSERT_EQ(c.verdict.result, StreamVerdict::Result::Valid) << c.verdict.checker.violation();
+    ASSERT_TRUE(c.observer.steps().all());
+    const std::string page =
+        html_report(c.verdict.checker, c.run, c.observer.excerpt(), &c.observer.steps());
+    RecordProperty("page_bytes", std::to_string(page.size()));
+    EXPECT_LE(page.size(), 3u * 1000 * 1000) << c.lines.size() << " lines";
+}
+
 } // namespace
