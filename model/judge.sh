@@ -371,12 +371,14 @@ make_pan pan
 # step, and every line a run that printed them could print as line
 # $best + 1, as the checker's --explain shows them. Both come from the
 # search built with -DJUDGE_ALMOST (trace.pml), unreduced so that no line
-# is pruned away: once stopping where $best lines are printed, for its
-# trail, once in full, for the lines after them. Written to standard
+# is pruned away: once for a shortest trail to where $best lines are
+# printed, once in full, for the lines after them. Written to standard
 # output; a search that cannot be completed is said in a line instead.
 almost_run() {
     local main_dir=$pan_dir
-    defs="$defs -DJUDGE_ALMOST"
+    # REACH lets -i shorten the trail to a run with the fewest steps, rather
+    # than the first the search met, full of the truck's idle tours.
+    defs="$defs -DJUDGE_ALMOST" cflags="$cflags -DREACH"
     case " $defs " in
     *" -DJUDGE_UNREDUCED "*) ;;
     *) defs="$defs -DJUDGE_UNREDUCED" cflags="$cflags -DNOREDUCE" ;;
@@ -385,7 +387,7 @@ almost_run() {
     local before="lines 1 to $best"
     if [ "$best" -gt 0 ]; then
         echo "1 $best" >almost.txt
-        run_grouped "$pan_dir/pan" -E -n -m"$depth" -w"$hash" >almost-run.out 2>&1 || true
+        run_grouped "$pan_dir/pan" -E -n -i -m"$depth" -w"$hash" >almost-run.out 2>&1 || true
         if ! grep -q 'assertion violated ((tr_mode!=1)' almost-run.out; then
             echo "no run to show: the search did not find a run of $before again"
         else
