@@ -153,4 +153,53 @@ TEST(TraceSteps, ThePageOfTheReadmesNetworkStaysWithinItsBudget) {
     EXPECT_LE(page.size(), 3u * 1000 * 1000) << c.lines.size() << " lines";
 }
 
+// Past the limit, the lines a verdict cites still open with the state
+// after them: an edited (GET) line far into a long trace, rejected by the
+// count rules, cites the latest lines about its terminal and its persons,
+// and the page knows what the checker knew after each.
+TEST(TraceSteps, PastTheLimitTheLinesAVerdictCitesKeepTheirState) {
+    const Params params{6, 40, 1000, 8};
+    const std::vector<std::string> lines = split(generate_trace(params), '\n');
+    ASSERT_GT(static_cast<long long>(lines.size()), TraceSteps::kAllLines + 20000);
+    int tried = 0;
+    for (std::size_t at = TraceSteps::kAllLines + 10000; at < lines.size() && tried < 40; ++at) {
+        std::optional<TraceLine> line = parse_trace_line(lines[at]);
+        if (!line || line->kind != LineKind::Get)
+            continue;
+        ++tried;
+        TraceLine wrong = *line;
+        wrong.v[2] = wrong.v[2] + 3 <= params.slots ? wrong.v[2] + 3 : wrong.v[2] - 3;
+        std::vector<std::string> edited = lines;
+        edited[at] = line_text(wrong);
+        std::string text;
+        for (const std::string &l : edited)
+            text += l + "\n";
+        Checked c(params, text);
+        const Breach *b = c.verdict.checker.breach();
+        if (b == nullptr || b->line != static_cast<long long>(at + 1) || b->cited.empty())
+            continue;
+        ASSERT_FALSE(c.observer.steps().all());
+        int with_state = 0;
+        for (const CitedLine &cited : b->cited) {
+            const TraceSteps::Snapshot *s = c.observer.steps().recent(cited.number, cited.line);
+            if (s == nullptr)
+                continue;
+            ++with_state;
+            // The truck's load after the cited line, replayed from the text.
+            int load = 2;
+            for (long long k = 0; k < cited.number; ++k) {
+                const std::optional<TraceLine> l =
+                    parse_trace_line(lines[static_cast<std::size_t>(k)]);
+                if (l && l->kind >= LineKind::TruckRemove && l->kind <= LineKind::DepotDeposit)
+                    load = l->left();
+            }
+            EXPECT_EQ(s->load, load) << "cited line " << cited.number;
+        }
+        RecordProperty("cited_lines", with_state);
+        EXPECT_EQ(with_state, static_cast<int>(b->cited.size())) << c.verdict.checker.violation();
+        return;
+    }
+    FAIL() << "no edited (GET) line was rejected at its own line, citing lines";
+}
+
 } // namespace

@@ -39,8 +39,8 @@ const char *const kStepScript = R"JS(
   var codes = D.codes === "" ? [] : D.codes.split(";");
   var after = {};
   D.after.forEach(function (a) { after[a[0]] = a[1]; });
-  var cited = {};
-  D.cited.forEach(function (c) { cited[c[0]] = c[1]; });
+  var cited = {}, citedSnap = {};
+  D.cited.forEach(function (c) { cited[c[0]] = c[1]; if (c[2]) citedSnap[c[0]] = c[2]; });
   // Without every line, the lines that open: kept ones and cited ones.
   var keptIndex = {};
   if (!D.all) D.kept.forEach(function (n, k) { keptIndex[n] = k; });
@@ -279,7 +279,7 @@ const char *const kStepScript = R"JS(
         persons.textContent = words.join("; ") + ".";
       }
     } else {
-      var s = (n in keptIndex) ? D.snaps[keptIndex[n]] : null;
+      var s = (n in keptIndex) ? D.snaps[keptIndex[n]] : (citedSnap[n] || null);
       document.getElementById("step-terminals-note").textContent = "";
       persons.textContent = "";
       if (s && about) {
@@ -290,7 +290,7 @@ const char *const kStepScript = R"JS(
         tr.appendChild(el("td", "\u2014")); tr.appendChild(el("td", "\u2014")); tr.appendChild(el("td", "\u2014"));
         tr.appendChild(el("td", s[1] + " taking, " + s[2] + " returning", "pending"));
         body.appendChild(tr);
-      } else basis.textContent = "This trace is longer than " + D.allLines + " lines; the page keeps the state only after the first line of each column.";
+      } else basis.textContent = "This trace is longer than " + D.allLines + " lines; the page keeps the state only after the first line of each column and the lines the verdict cites.";
       truck.textContent = s ? "The truck carries " + plural(s[3], "bike", "bikes") + "; the depot holds " + s[4] + "." +
         (s[5] ? " Its tour is past terminal " + s[5] + "." : "") : "";
     }

@@ -39,6 +39,14 @@ std::string number_list(const std::vector<long long> &values) {
     return out + "]";
 }
 
+// A snapshot as the script reads it: settled, getting, putting, load,
+// depot, the truck's terminal.
+std::string snapshot_json(const TraceSteps::Snapshot &s) {
+    return "[" + std::to_string(s.settled) + "," + std::to_string(s.getting) + "," +
+           std::to_string(s.putting) + "," + std::to_string(s.load) + "," +
+           std::to_string(s.depot) + "," + std::to_string(s.truck_terminal) + "]";
+}
+
 // The page's data for the script: the network, the line forms, the lines
 // kept, where the checker stopped, the lines the verdict cites and the
 // charts' axis.
@@ -57,12 +65,8 @@ std::string steps_data(const TraceChecker &checker, const TraceSteps &steps,
     if (!steps.all()) {
         out += ",\"kept\":" + number_list(steps.kept()) + ",\"snaps\":[";
         const auto &snaps = steps.snapshots();
-        for (std::size_t k = 0; k < snaps.size(); ++k) {
-            const TraceSteps::Snapshot &s = snaps[k];
-            out += (k ? ",[" : "[") + std::to_string(s.settled) + "," + std::to_string(s.getting) +
-                   "," + std::to_string(s.putting) + "," + std::to_string(s.load) + "," +
-                   std::to_string(s.depot) + "," + std::to_string(s.truck_terminal) + "]";
-        }
+        for (std::size_t k = 0; k < snaps.size(); ++k)
+            out += (k ? "," : "") + snapshot_json(snaps[k]);
         out += "]";
     }
     // The lines the checker accepted: an invalid trace's are those before
@@ -91,7 +95,12 @@ std::string steps_data(const TraceChecker &checker, const TraceSteps &steps,
                 continue;
             std::string code;
             TraceSteps::append_code(code, c.line);
-            out += (first ? "[" : ",[") + std::to_string(c.number) + "," + json_string(code) + "]";
+            out += (first ? "[" : ",[") + std::to_string(c.number) + "," + json_string(code);
+            // Past the lines kept whole, what was known after it.
+            if (const TraceSteps::Snapshot *s =
+                    steps.all() ? nullptr : steps.recent(c.number, c.line))
+                out += "," + snapshot_json(*s);
+            out += "]";
             first = false;
         }
     }

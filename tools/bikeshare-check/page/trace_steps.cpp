@@ -35,7 +35,54 @@ void append_number(std::string &out, long long v) {
 
 } // namespace
 
-TraceSteps::TraceSteps(const Params &params, int columns) : params_(params), scale_(columns) {}
+TraceSteps::TraceSteps(const Params &params, int columns)
+    : params_(params), scale_(columns),
+      by_terminal_(static_cast<std::size_t>(std::max(0, params.terminals)) + 1),
+      by_person_(static_cast<std::size_t>(std::max(0, params.persons))) {}
+
+void TraceSteps::remember(RecentPair &pair, long long number, const Snapshot &s) {
+    for (std::size_t k = pair.size() - 1; k > 0; --k)
+        pair[k] = pair[k - 1];
+    pair[0] = {number, s};
+}
+
+const TraceSteps::Snapshot *TraceSteps::recent(long long number, const TraceLine &line) const {
+    auto find = [number](const RecentPair &pair) -> const Snapshot * {
+        for (const Recent &r : pair)
+            if (r.number == number)
+                return &r.snapshot;
+        return nullptr;
+    };
+    const int t = line.terminal();
+    if (!is_report_line(line.kind) && line.kind != LineKind::Stop && t >= 0 &&
+        t < static_cast<int>(by_terminal_.size()))
+        if (const Snapshot *s = find(by_terminal_[static_cast<std::size_t>(t)]))
+            return s;
+    const int p = line.person();
+    if (is_person_line(line.kind) && p >= 0 && p < static_cast<int>(by_person_.size()))
+        return find(by_person_[static_cast<std::size_t>(p)]);
+    return is_person_line(line.kind) ? nullptr : find(by_truck_);
+}
+
+TraceSteps::Snapshot TraceSteps::snapshot_of(const TraceLine *line,
+                                             const TraceChecker &checker) const {
+    Snapshot s;
+    if (line != nullptr) {
+        const int terminal = line->terminal();
+        if (!is_report_line(line->kind) && line->kind != LineKind::Stop && terminal >= 1 &&
+            terminal <= params_.terminals) {
+            const TerminalLedger &ledger = checker.ledger();
+            s.settled = ledger.settled(terminal);
+            s.getting = ledger.at(terminal).getting;
+            s.putting = ledger.at(terminal).putting;
+        }
+    }
+    const TruckRules &truck = checker.truck();
+    s.load = truck.load();
+    s.depot = truck.depot();
+    s.truck_terminal = truck.tour_open() ? truck.last_terminal() : 0;
+    return s;
+}
 
 void TraceSteps::append_code(std::string &out, const TraceLine &line) {
     out += static_cast<char>('a' + static_cast<int>(line.kind));
@@ -88,25 +135,29 @@ void TraceSteps::keep(long long number, const TraceLine *line, const TraceChecke
         snapshots_.resize(to);
         kept_codes_.resize(to);
     }
-    if ((number - 1) % scale_.width() != 0)
+    const bool column_start = (number - 1) % scale_.width() == 0;
+    // A line the checker accepted, about a terminal or the truck, or a
+    // person's: the faulty line changed nothing, and the report's lines
+    // are cited by no count rule.
+    const bool recent = line != nullptr && checker.ok() && !is_report_line(line->kind);
+    if (!column_start && !recent)
         return;
-    Snapshot s;
-    std::string code;
-    if (line != nullptr) {
-        append_code(code, *line);
-        const int terminal = line->terminal();
-        if (!is_report_line(line->kind) && line->kind != LineKind::Stop && terminal >= 1 &&
-            terminal <= params_.terminals) {
-            const TerminalLedger &ledger = checker.ledger();
-            s.settled = ledger.settled(terminal);
-            s.getting = ledger.at(terminal).getting;
-            s.putting = ledger.at(terminal).putting;
-        }
+    const Snapshot s = snapshot_of(line, checker);
+    if (recent) {
+        const int t = line->terminal();
+        if (line->kind != LineKind::Stop && t >= 0 && t < static_cast<int>(by_terminal_.size()))
+            remember(by_terminal_[static_cast<std::size_t>(t)], number, s);
+        const int p = line->person();
+        if (!is_person_line(line->kind))
+            remember(by_truck_, number, s);
+        else if (p >= 0 && p < static_cast<int>(by_person_.size()))
+            remember(by_person_[static_cast<std::size_t>(p)], number, s);
     }
-    const TruckRules &truck = checker.truck();
-    s.load = truck.load();
-    s.depot = truck.depot();
-    s.truck_terminal = truck.tour_open() ? truck.last_terminal() : 0;
+    if (!column_start)
+        return;
+    std::string code;
+    if (line != nullptr)
+        append_code(code, *line);
     kept_.push_back(number);
     snapshots_.push_back(s);
     kept_codes_.push_back(std::move(code));

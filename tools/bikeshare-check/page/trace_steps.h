@@ -16,13 +16,18 @@
 //   those of every wider one. These are kept from line 1 on, since whether
 //   the trace outgrows kAllLines is known only later; memory stays bounded
 //   by the columns.
-// - Every line costs O(1): one append, or for long traces one test.
+// - So that the lines a verdict cites open too, the state after the last
+//   few lines of each terminal, each person and the truck is kept as
+//   well: the count rules cite mostly such lines. Memory: a few hundred
+//   bytes per terminal and per person.
+// - Every line costs O(1): an append and a few stores.
 #pragma once
 
 #include "bucket_series.h"
 #include "check_params.h"
 #include "trace_line.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +64,11 @@ class TraceSteps {
     };
     const std::vector<long long> &kept() const { return kept_; }
     const std::vector<Snapshot> &snapshots() const { return snapshots_; }
+    // What was known after line `number`, which is `line`, if it is among
+    // the last kRecent lines about its terminal (the depot's for the
+    // truck's depot lines), of its person or of the truck, where most lines
+    // a verdict cites are. Null otherwise.
+    const Snapshot *recent(long long number, const TraceLine &line) const;
     // The text of the last line added when it is no trace line.
     const std::string &odd_text() const { return odd_text_; }
     long long odd_line() const { return odd_line_; }
@@ -68,7 +78,15 @@ class TraceSteps {
     static void append_code(std::string &out, const TraceLine &line);
 
   private:
+    struct Recent {
+        long long number = 0;
+        Snapshot snapshot;
+    };
+    static constexpr std::size_t kRecent = 4;
+    using RecentPair = std::array<Recent, kRecent>; // the latest first
     void keep(long long number, const TraceLine *line, const TraceChecker &checker);
+    Snapshot snapshot_of(const TraceLine *line, const TraceChecker &checker) const;
+    static void remember(RecentPair &pair, long long number, const Snapshot &s);
 
     Params params_;
     ColumnScale scale_;
@@ -77,6 +95,10 @@ class TraceSteps {
     std::vector<long long> kept_;
     std::vector<Snapshot> snapshots_;
     std::vector<std::string> kept_codes_;
+    // The last lines of each terminal (0: the depot), of each person and
+    // of the truck.
+    std::vector<RecentPair> by_terminal_, by_person_;
+    RecentPair by_truck_;
     std::string odd_text_;
     long long odd_line_ = 0;
 };
