@@ -261,7 +261,7 @@ std::string html_report(const TraceChecker &checker, RunRecorder &run, const Tra
            "<p class=\"how\">\u201ctruck tours seen\u201d counts only the tours that printed "
            "at least one line.</p></section>\n";
     if (steps != nullptr)
-        out += "<script>" + std::string(kStepScript) + "</script>\n";
+        out.append("<script>").append(kStepScript).append("</script>\n");
     return out + "</body></html>\n";
 }
 

@@ -61,7 +61,9 @@ std::string steps_data(const TraceChecker &checker, const TraceSteps &steps,
         out += (k ? "," : "") + json_string(line_form(static_cast<LineKind>(k)));
     out += "],\"all\":" + std::string(steps.all() ? "true" : "false");
     // The codes need no escaping (trace_steps.h).
-    out += ",\"codes\":\"" + steps.codes() + "\"";
+    out += ",\"codes\":\"";
+    steps.append_codes(out);
+    out += "\"";
     if (!steps.all()) {
         out += ",\"kept\":" + number_list(steps.kept()) + ",\"snaps\":[";
         const auto &snaps = steps.snapshots();
@@ -145,8 +147,9 @@ std::string step_view_html(const TraceChecker &checker, const TraceSteps &steps,
     // The exact search's run: the steps that led to this line.
     if (witness != nullptr && !witness->steps.empty())
         out += "<div id=\"step-run\"></div>";
-    out += "</div></section>\n<script type=\"application/json\" id=\"steps-data\">" +
-           steps_data(checker, steps, excerpt, axis) + "</script>\n";
+    out += "</div></section>\n<script type=\"application/json\" id=\"steps-data\">";
+    out += steps_data(checker, steps, excerpt, axis);
+    out += "</script>\n";
     return out;
 }
 

@@ -41,14 +41,13 @@ TraceSteps::TraceSteps(const Params &params, int columns)
       by_person_(static_cast<std::size_t>(std::max(0, params.persons))) {}
 
 void TraceSteps::remember(RecentPair &pair, long long number, const Snapshot &s) {
-    for (std::size_t k = pair.size() - 1; k > 0; --k)
-        pair[k] = pair[k - 1];
-    pair[0] = {number, s};
+    pair.lines[pair.next] = {number, s};
+    pair.next = (pair.next + 1) % kRecent;
 }
 
 const TraceSteps::Snapshot *TraceSteps::recent(long long number, const TraceLine &line) const {
     auto find = [number](const RecentPair &pair) -> const Snapshot * {
-        for (const Recent &r : pair)
+        for (const Recent &r : pair.lines)
             if (r.number == number)
                 return &r.snapshot;
         return nullptr;
@@ -135,7 +134,8 @@ void TraceSteps::keep(long long number, const TraceLine *line, const TraceChecke
         snapshots_.resize(to);
         kept_codes_.resize(to);
     }
-    const bool column_start = (number - 1) % scale_.width() == 0;
+    // The width is a power of two.
+    const bool column_start = ((number - 1) & (scale_.width() - 1)) == 0;
     // A line the checker accepted, about a terminal or the truck, or a
     // person's: the faulty line changed nothing, and the report's lines
     // are cited by no count rule.
@@ -164,15 +164,21 @@ void TraceSteps::keep(long long number, const TraceLine *line, const TraceChecke
 }
 
 std::string TraceSteps::codes() const {
-    if (all_)
-        return codes_;
     std::string out;
+    append_codes(out);
+    return out;
+}
+
+void TraceSteps::append_codes(std::string &out) const {
+    if (all_) {
+        out += codes_;
+        return;
+    }
     for (std::size_t k = 0; k < kept_codes_.size(); ++k) {
         if (k > 0)
             out += ';';
         out += kept_codes_[k];
     }
-    return out;
 }
 
 } // namespace tracecheck

@@ -53,6 +53,8 @@ class TraceSteps {
     // holding a character that JSON or HTML would escape;
     // with all(), line k is the k-th, else the k-th of kept().
     std::string codes() const;
+    // The same, appended to `out` (the page's data) without a copy.
+    void append_codes(std::string &out) const;
     // Without all(): the numbers of the lines kept, in order, and what was
     // known after each (see Snapshot).
     struct Snapshot {
@@ -83,7 +85,11 @@ class TraceSteps {
         Snapshot snapshot;
     };
     static constexpr std::size_t kRecent = 4;
-    using RecentPair = std::array<Recent, kRecent>; // the latest first
+    // The last kRecent lines, the next to replace at `next`.
+    struct RecentPair {
+        std::array<Recent, kRecent> lines;
+        std::size_t next = 0;
+    };
     void keep(long long number, const TraceLine *line, const TraceChecker &checker);
     Snapshot snapshot_of(const TraceLine *line, const TraceChecker &checker) const;
     static void remember(RecentPair &pair, long long number, const Snapshot &s);
