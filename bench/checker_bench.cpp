@@ -78,8 +78,8 @@ void BM_CheckTraceWithHtml(benchmark::State &state) {
             state.SkipWithError(verdict.checker.violation().c_str());
             return;
         }
-        const std::string page =
-            tracecheck::html_report(verdict.checker, recorder, observer.excerpt());
+        const std::string page = tracecheck::html_report(verdict.checker, recorder,
+                                                         observer.excerpt(), &observer.steps());
         std::rewind(page_file);
         std::fwrite(page.data(), 1, page.size(), page_file);
         std::fflush(page_file);

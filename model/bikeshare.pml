@@ -590,8 +590,10 @@ init
     TRACED(report());
 report_total:
     assert(PARKED_IN_TOWN + terminals[0].nb_bikesParked + n_bike == TOTAL_BIKES && riding == 0)
-#ifdef JUDGE
-    /* The whole trace printed: the judge's witness ends here. */
+#if defined(JUDGE) && !defined(JUDGE_ALMOST)
+    /* The whole trace printed: the judge's witness ends here. (Searching
+     * how far an impossible trace goes, a run may end on a line of its
+     * own.) */
     ; assert(tr_next != tr_lines)
 #endif
 }

@@ -32,6 +32,12 @@
 #             line of the program is impossible where it stands; a trace
 #             that stops before the report is impossible at the line after
 #             its last; a last line without its newline is not a whole line.
+#             A line then says why; then the almost-run: one run that
+#             prints lines 1 to L - 1, step by step as the witness is, and
+#             every line a run that printed them could print as line L
+#             ("a run that prints lines 1 to L - 1 could print as line L:",
+#             one line each, indented, sorted), as bikeshare-check
+#             --explain shows them.
 #   status 2  one line on standard error and nothing on standard output:
 #             wrong arguments or settings, sizes beyond the model, an
 #             unreadable file, spin or gcc missing or failing, a search that
@@ -60,6 +66,10 @@
 #   BIKESHARE_JUDGE_UNREDUCED  1 searches without the reductions
 #                          (trace.pml): the same verdicts, more slowly;
 #                          empty or unset, with them
+#   BIKESHARE_JUDGE_ALMOST 0 leaves out the almost-run of an impossible
+#                          trace (below), which costs a second search: the
+#                          verdict's two lines only, as scripts that read
+#                          no more need; empty or unset, with it
 #   TMPDIR                 where the work directory is made (default /tmp);
 #                          it must have 64 MB free, and so must a file-size
 #                          limit (ulimit -f) allow
@@ -257,6 +267,12 @@ case $unreduced in
 *) fail "BIKESHARE_JUDGE_UNREDUCED \"$(one_line "$unreduced")\"" \
     "must be 1 (search without the reductions) or empty" ;;
 esac
+almost=${BIKESHARE_JUDGE_ALMOST:-}
+case $almost in
+'' | 0) ;;
+*) fail "BIKESHARE_JUDGE_ALMOST \"$(one_line "$almost")\"" \
+    "must be 0 (no almost-run) or empty" ;;
+esac
 tmp=${TMPDIR:-/tmp}
 [ -d "$tmp" ] || fail "TMPDIR $tmp is not a directory"
 # Room for the trace's copy, the search's output and trail, the witness, and
@@ -335,8 +351,6 @@ sources=("$here/bikeshare.pml" "$here/trace.pml" "$here/judge_trace.c")
 for source in "${sources[@]}"; do
     [ -r "$source" ] || fail "cannot read the model's source $source"
 done
-sum=$({ cat -- "${sources[@]}" && echo "$defs $cflags"; } | cksum)
-sum=${sum%% *}
 # Builds the search in a directory; on failure, one line in $build_error.
 build() { # directory
     local dir=$1 line
@@ -359,26 +373,93 @@ build() { # directory
         return 1
     fi
 }
-build_error=
-if [ -n "$cache" ]; then
-    pan_dir="$cache/pan-$n-$p-$t-$s-$sum"
-    if [ ! -x "$pan_dir/pan" ]; then
-        # Built aside and renamed into place, so that judges running at once
-        # never see half a build; a build that fails or is stopped is
-        # removed.
-        said=$(mktemp -d "$cache/building.XXXXXX" 2>&1) ||
-            fail "cannot write in the cache $cache: $(reason_of "$said")"
-        fresh=$said
-        build "$fresh" || fail "cannot build the search: $build_error"
-        # Another judge may have put the same build in place meanwhile.
-        mv -T -- "$fresh" "$pan_dir" 2>/dev/null || rm -rf -- "$fresh"
-        fresh=
+# Sets pan_dir to a directory with the search of $defs and $cflags, built
+# now or found in the cache; $1 names it in the work directory.
+make_pan() { # name
+    local sum
+    build_error=
+    sum=$({ cat -- "${sources[@]}" && echo "$defs $cflags"; } | cksum)
+    sum=${sum%% *}
+    if [ -n "$cache" ]; then
+        pan_dir="$cache/$1-$n-$p-$t-$s-$sum"
+        if [ ! -x "$pan_dir/pan" ]; then
+            # Built aside and renamed into place, so that judges running at
+            # once never see half a build; a build that fails or is stopped
+            # is removed.
+            said=$(mktemp -d "$cache/building.XXXXXX" 2>&1) ||
+                fail "cannot write in the cache $cache: $(reason_of "$said")"
+            fresh=$said
+            build "$fresh" || fail "cannot build the search: $build_error"
+            # Another judge may have put the same build in place meanwhile.
+            mv -T -- "$fresh" "$pan_dir" 2>/dev/null || rm -rf -- "$fresh"
+            fresh=
+        fi
+    else
+        pan_dir="$work/$1"
+        mkdir "$pan_dir" || fail "cannot write in the work directory $work"
+        build "$pan_dir" || fail "cannot build the search: $build_error"
     fi
-else
-    pan_dir="$work/pan"
-    mkdir "$pan_dir" || fail "cannot write in the work directory $work"
-    build "$pan_dir" || fail "cannot build the search: $build_error"
-fi
+}
+make_pan pan
+
+# After an impossible verdict: a run that prints lines 1 to $best, step by
+# step, and every line a run that printed them could print as line
+# $best + 1, as the checker's --explain shows them. Both come from the
+# search built with -DJUDGE_ALMOST (trace.pml), unreduced so that no line
+# is pruned away: once for a shortest trail to where $best lines are
+# printed, once in full, for the lines after them. Written to standard
+# output; a search that cannot be completed is said in a line instead.
+almost_run() {
+    local main_dir=$pan_dir
+    # REACH lets -i shorten the trail to a run with the fewest steps, rather
+    # than the first the search met, full of the truck's idle tours.
+    defs="$defs -DJUDGE_ALMOST" cflags="$cflags -DREACH"
+    case " $defs " in
+    *" -DJUDGE_UNREDUCED "*) ;;
+    *) defs="$defs -DJUDGE_UNREDUCED" cflags="$cflags -DNOREDUCE" ;;
+    esac
+    make_pan almost
+    local before="lines 1 to $best"
+    if [ "$best" -gt 0 ]; then
+        echo "1 $best" >almost.txt
+        run_grouped "$pan_dir/pan" -E -n -i -m"$depth" -w"$hash" >almost-run.out 2>&1 || true
+        if ! grep -q 'assertion violated ((tr_mode!=1)' almost-run.out; then
+            echo "no run to show: the search did not find a run of $before again"
+        else
+            run_grouped "$pan_dir/pan" -r -S -w10 >almost-run.replay 2>&1 || true
+            # The run must print those lines: a check on the judge.
+            sed -n 's/^T //p' almost-run.replay >almost-run.txt
+            head -n "$best" trace.txt | cmp -s - almost-run.txt ||
+                fail "internal error: the almost-run does not print $before$(if_full)"
+            echo "a run that prints $before, step by step (indented, the steps that print nothing):"
+            awk '/^T / { printf "line %d: %s\n", ++line, substr($0, 3); next }
+                 /^W / { print "    " substr($0, 3) }' almost-run.replay
+        fi
+    fi
+    echo "2 $best" >almost.txt
+    run_grouped "$pan_dir/pan" -E -n -m"$depth" -w"$hash" >almost-next.out 2>&1 || true
+    pan_dir=$main_dir
+    if ! grep -q '^pan: elapsed time' almost-next.out || ! grep -q 'errors: 0' almost-next.out ||
+        grep -q 'max search depth too small' almost-next.out; then
+        echo "the lines a run could print as line $((best + 1)) were not found: the search could not be completed"
+        return 0
+    fi
+    sed -n 's/^judge: could //p' almost-next.out | LC_ALL=C sort -u >almost-next.txt
+    if [ ! -s almost-next.txt ]; then
+        if [ "$best" -eq 0 ]; then
+            echo "no run prints a line"
+        else
+            echo "no run prints a line after $before: every thread has ended or waits for ever"
+        fi
+    else
+        if [ "$best" -eq 0 ]; then
+            echo "a run could print as line 1:"
+        else
+            echo "a run that prints $before could print as line $((best + 1)):"
+        fi
+        sed 's/^/    /' almost-next.txt
+    fi
+}
 
 # The search, from the work directory, where pan reads trace.txt and writes
 # its trail. Deep enough for the trace; a search cut by the depth limit is
@@ -477,6 +558,10 @@ else
             fi
         fi
     } >verdict.txt || fail "cannot write the verdict in the work directory $work$(if_full)"
+    if [ "$almost" != 0 ]; then
+        almost_run >>verdict.txt ||
+            fail "cannot write the verdict in the work directory $work$(if_full)"
+    fi
     status=1
 fi
 # A reader that has gone (a broken pipe) stops the judge as SIGPIPE does.

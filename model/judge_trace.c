@@ -19,6 +19,10 @@
  *   and ends pan with status 3.
  * - judge_printed(n) is called each time a state with n lines printed is
  *   reached; it prints "judge: printed n" whenever n is the most so far.
+ * - With JUDGE_ALMOST, judge_load_trace() also reads almost.txt: "MODE B",
+ *   into tr_mode and tr_target (trace.pml says what they do); and
+ *   judge_printed(n) with n == B + 1 in mode 2 prints the line just printed
+ *   (tr_line_k .. tr_line_e) as "judge: could LINE", once for each line.
  */
 
 /* The forms in LINE_* order from LINE_GET; '%' stands for a number. */
@@ -185,7 +189,51 @@ judge_load_trace(void)
         }
     }
     printf(beyond ? "judge: lines more than %d\n" : "judge: lines %d\n", lines);
+#ifdef JUDGE_ALMOST
+    {
+        int mode = 0, target = -1;
+        f = fopen("almost.txt", "rb");
+        if (f == NULL || fscanf(f, "%d %d", &mode, &target) != 2) {
+            printf("judge: cannot read almost.txt\n");
+            exit(3);
+        }
+        fclose(f);
+        tr_mode = (short)mode;
+        tr_target = (short)target;
+    }
+#endif
 }
+
+#ifdef JUDGE_ALMOST
+/* The lines reported as possible after B lines, so that each is said once. */
+#define JUDGE_COULD_MAX 4096
+static short judge_could[JUDGE_COULD_MAX][6];
+static int judge_coulds;
+
+/* Says the line just printed as line B + 1, unless it was said already. */
+static void
+judge_could_print(void)
+{
+    short l[6];
+    const char *form;
+    int k, n = 0;
+
+    l[0] = tr_line_k, l[1] = tr_line_a, l[2] = tr_line_b;
+    l[3] = tr_line_c, l[4] = tr_line_d, l[5] = tr_line_e;
+    for (k = 0; k < judge_coulds; k++)
+        if (memcmp(judge_could[k], l, sizeof l) == 0)
+            return;
+    if (judge_coulds < JUDGE_COULD_MAX)
+        memcpy(judge_could[judge_coulds++], l, sizeof l);
+    printf("judge: could ");
+    for (form = judge_form[l[0] - LINE_GET]; *form; form++)
+        if (*form == '%')
+            printf("%d", l[1 + n++]);
+        else
+            putchar(*form);
+    putchar('\n');
+}
+#endif
 
 void
 judge_printed(int n)
@@ -194,4 +242,8 @@ judge_printed(int n)
         judge_best = n;
         printf("judge: printed %d\n", n);
     }
+#ifdef JUDGE_ALMOST
+    if (tr_mode == 2 && n == tr_target + 1)
+        judge_could_print();
+#endif
 }

@@ -406,6 +406,8 @@ def main():
     os.makedirs(work, exist_ok=True)
     env = dict(os.environ)
     env.setdefault("BIKESHARE_JUDGE_CACHE", os.path.join(top, "judge-cache"))
+    # Only the verdict is compared: the almost-run would cost a second search.
+    env.setdefault("BIKESHARE_JUDGE_ALMOST", "0")
 
     counts = {k: {"mutants": 0, "agree": 0, "false rejection": 0, "miss": 0, "error": 0}
               for k in KINDS}

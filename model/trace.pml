@@ -95,12 +95,34 @@ c_code {
 #define LOAD_TRACE c_code { judge_load_trace(); }
 
 /* The next line of the trace is this one. */
-#define NEXT_LINE(k, a, b, c, d, e) \
+#define MATCHES_NEXT(k, a, b, c, d, e) \
     (tr_kind[tr_next] == (k) && tr_a[tr_next] == (a) && tr_b[tr_next] == (b) && \
      tr_c[tr_next] == (c) && tr_d[tr_next] == (d) && tr_e[tr_next] == (e))
 
 /* The line has been printed; judge_trace.c keeps the longest prefix seen. */
 #define PRINTED tr_next++; c_code { judge_printed(now.tr_next); }
+
+/* With -DJUDGE_ALMOST as well (model/judge.sh, after an impossible
+ * verdict), the search shows how far the trace goes: almost.txt gives a
+ * mode and the most lines B a run printed (judge_trace.c). In mode 1 the
+ * search asserts once B lines are printed, so that its trail is a run that
+ * prints lines 1 to B. In mode 2 a run that printed them may print any
+ * line as line B + 1, which judge_trace.c reports once each; no run prints
+ * more. Either is searched unreduced, so that no such line is pruned away.
+ * The line a step prints is kept in tr_line_k.. tr_line_e for that. */
+hidden short tr_target, tr_mode;
+hidden short tr_line_k, tr_line_a, tr_line_b, tr_line_c, tr_line_d, tr_line_e;
+#ifdef JUDGE_ALMOST
+#define NEXT_LINE(k, a, b, c, d, e) \
+    (tr_next < tr_target && MATCHES_NEXT(k, a, b, c, d, e) || tr_mode == 2 && tr_next == tr_target)
+#define PRINTED_AS(k, a, b, c, d, e) \
+    tr_line_k = k; tr_line_a = a; tr_line_b = b; tr_line_c = c; tr_line_d = d; tr_line_e = e; \
+    PRINTED; \
+    assert(tr_mode != 1 || tr_next != tr_target)
+#else
+#define NEXT_LINE(k, a, b, c, d, e) MATCHES_NEXT(k, a, b, c, d, e)
+#define PRINTED_AS(k, a, b, c, d, e) PRINTED
+#endif
 
 /* This person's next line, and a guard kept only by the judge. */
 #define MINE tr_nextof[ME * (MAX_LINES + 1) + tr_next]
@@ -116,6 +138,7 @@ c_code {
 #define LOAD_TRACE skip
 #define NEXT_LINE(k, a, b, c, d, e) true
 #define PRINTED skip
+#define PRINTED_AS(k, a, b, c, d, e) skip
 #define PRUNED_TO(cond) true
 
 #endif
@@ -152,7 +175,7 @@ inline line_get(i) {
         NEXT_LINE(LINE_GET, ME, i, terminals[i].nb_bikesParked, terminals[i].nb_P_waiting, val) ->
         printf("T (GET) person %d starts from terminal %d (%d spokz, %d persons waiting, semslotsFree_val : %d)\n",
                ME, i, terminals[i].nb_bikesParked, terminals[i].nb_P_waiting, val);
-        PRINTED;
+        PRINTED_AS(LINE_GET, ME, i, terminals[i].nb_bikesParked, terminals[i].nb_P_waiting, val);
         val = 0
     }
 }
@@ -174,7 +197,7 @@ inline stuck_if_empty(i) {
        d_step {
            NEXT_LINE(LINE_EMPTY, ME, i, seen, 0, 0) ->
            printf("T person %d is STUCK at terminal %d: rack empty : %d bikes\n", ME, i, seen);
-           PRINTED;
+           PRINTED_AS(LINE_EMPTY, ME, i, seen, 0, 0);
            seen = 0
        }
     :: d_step {
@@ -190,7 +213,7 @@ inline line_by_bike(i) {
     d_step {
         NEXT_LINE(LINE_BIKE, ME, i, 0, 0, 0) ->
         printf("T person %d leaves terminal %d by bike\n", ME, i);
-        PRINTED
+        PRINTED_AS(LINE_BIKE, ME, i, 0, 0, 0)
     }
 }
 
@@ -222,7 +245,7 @@ inline line_put(j) {
         NEXT_LINE(LINE_PUT, ME, j, terminals[j].nb_bikesParked, terminals[j].nb_P_waiting, val) ->
         printf("T (PUT) person %d arrives at terminal %d (%d spokz, %d persons waiting, semBikeFree_val : %d)\n",
                ME, j, terminals[j].nb_bikesParked, terminals[j].nb_P_waiting, val);
-        PRINTED;
+        PRINTED_AS(LINE_PUT, ME, j, terminals[j].nb_bikesParked, terminals[j].nb_P_waiting, val);
         val = 0
     }
 }
@@ -243,7 +266,7 @@ inline stuck_if_full(j) {
        d_step {
            NEXT_LINE(LINE_FULL, ME, j, seen, 0, 0) ->
            printf("T person %d is STUCK at terminal %d: rack full : %d bikes\n", ME, j, seen);
-           PRINTED;
+           PRINTED_AS(LINE_FULL, ME, j, seen, 0, 0);
            seen = 0
        }
     :: d_step {
@@ -259,7 +282,7 @@ inline line_by_foot(j) {
     d_step {
         NEXT_LINE(LINE_FOOT, ME, j, 0, 0, 0) ->
         printf("T person %d leaves terminal %d by foot\n", ME, j);
-        PRINTED
+        PRINTED_AS(LINE_FOOT, ME, j, 0, 0, 0)
     }
 }
 
@@ -268,7 +291,7 @@ inline line_stops() {
     d_step {
         NEXT_LINE(LINE_STOPS, ME, 0, 0, 0, 0) ->
         printf("T person %d stops\n", ME);
-        PRINTED
+        PRINTED_AS(LINE_STOPS, ME, 0, 0, 0, 0)
     }
 }
 
@@ -287,7 +310,7 @@ inline line_removes(i) {
                   terminals[i].nb_P_waiting, n_bike) ->
         printf("T truck removes %d bikes at terminal %d (%d bikes, %d persons waiting, %d left in truck)\n",
                n_bike - tmp_nbBikes, i, terminals[i].nb_bikesParked, terminals[i].nb_P_waiting, n_bike);
-        PRINTED;
+        PRINTED_AS(LINE_REMOVES, n_bike - tmp_nbBikes, i, terminals[i].nb_bikesParked, terminals[i].nb_P_waiting, n_bike);
         tmp_nbBikes = n_bike
     }
 }
@@ -299,7 +322,7 @@ inline line_adds(i) {
                   terminals[i].nb_P_waiting, n_bike) ->
         printf("T truck adds %d bikes at terminal %d (%d bikes, %d persons waiting, %d left in truck)\n",
                tmp_nbBikes - n_bike, i, terminals[i].nb_bikesParked, terminals[i].nb_P_waiting, n_bike);
-        PRINTED;
+        PRINTED_AS(LINE_ADDS, tmp_nbBikes - n_bike, i, terminals[i].nb_bikesParked, terminals[i].nb_P_waiting, n_bike);
         tmp_nbBikes = n_bike
     }
 }
@@ -313,7 +336,7 @@ inline line_depot() {
            NEXT_LINE(LINE_GETS, n_bike - tmp_nbBikes, 0, terminals[0].nb_bikesParked, 0, n_bike) ->
            printf("T (DEPOT) truck gets %d bikes at terminal 0 (%d bikes, 0 persons waiting, %d left in truck)\n",
                   n_bike - tmp_nbBikes, terminals[0].nb_bikesParked, n_bike);
-           PRINTED;
+           PRINTED_AS(LINE_GETS, n_bike - tmp_nbBikes, 0, terminals[0].nb_bikesParked, 0, n_bike);
            tmp_nbBikes = n_bike
        }
     :: d_step {
@@ -321,7 +344,7 @@ inline line_depot() {
            NEXT_LINE(LINE_DEPOSIT, tmp_nbBikes - n_bike, 0, terminals[0].nb_bikesParked, 0, n_bike) ->
            printf("T (DEPOT) truck deposit %d bikes at terminal 0 (%d bikes, 0 persons waiting, %d left in truck)\n",
                   tmp_nbBikes - n_bike, terminals[0].nb_bikesParked, n_bike);
-           PRINTED;
+           PRINTED_AS(LINE_DEPOSIT, tmp_nbBikes - n_bike, 0, terminals[0].nb_bikesParked, 0, n_bike);
            tmp_nbBikes = n_bike
        }
     :: n_bike == tmp_nbBikes
@@ -333,7 +356,7 @@ inline line_end() {
     atomic {
         NEXT_LINE(LINE_END, 0, 0, 0, 0, 0) ->
         printf("T TRUCK end loop\n");
-        PRINTED
+        PRINTED_AS(LINE_END, 0, 0, 0, 0, 0)
     }
 }
 
@@ -342,7 +365,7 @@ inline report() {
     atomic {
         NEXT_LINE(LINE_BANNER, 0, 0, 0, 0, 0) ->
         printf("T ***************** CYCLING TERMINATED ***************\n");
-        PRINTED
+        PRINTED_AS(LINE_BANNER, 0, 0, 0, 0, 0)
     };
     k = 1;
     do
@@ -350,7 +373,7 @@ inline report() {
         d_step {
             NEXT_LINE(LINE_CONTAINS, k, terminals[k].nb_bikesParked, 0, 0, 0) ->
             printf("T Terminal %d contains %d bikes\n", k, terminals[k].nb_bikesParked);
-            PRINTED
+            PRINTED_AS(LINE_CONTAINS, k, terminals[k].nb_bikesParked, 0, 0, 0)
         };
         k++
     :: else -> break
@@ -361,6 +384,6 @@ inline report() {
         printf("T total number of bikes in town: %d, in depot: %d, in truck: %d, total: %d\n",
                PARKED_IN_TOWN, terminals[0].nb_bikesParked, n_bike,
                PARKED_IN_TOWN + terminals[0].nb_bikesParked + n_bike);
-        PRINTED
+        PRINTED_AS(LINE_TOTAL, PARKED_IN_TOWN, terminals[0].nb_bikesParked, n_bike, PARKED_IN_TOWN + terminals[0].nb_bikesParked + n_bike, 0)
     }
 }

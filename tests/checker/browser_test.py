@@ -4,7 +4,8 @@
 Pages from real runs of the simulator (a row per terminal, and terminals
 folded into groups) and from an invalid trace: a real run's trace with one
 line changed to hostile text. Each must load with no console message at all
-(the page has no script, so any message is an error or an injected script).
+(the page's own script prints none, so any message is an error or comes
+from an injected script), and hold no script but its own.
 Its DOM must have one heatmap row per terminal or per labelled group, a
 summary table folded the same way, an x axis from line 1, the heading of
 the heatmap's truck figures, and the truck's lines. For the invalid trace,
@@ -181,8 +182,13 @@ def check_page(chromium, page, name, terminals, fault_line=None, trace_lines=Non
         return
     for line in console:
         fail(f"{name}: console message: {line}")
-    if "<script" in dom or "<img" in dom:
-        fail(f"{name}: an element from the trace's text got into the page")
+    # The page's own scripts: its data and the one that steps through it.
+    # Any other, or a second of one, came from the trace's text.
+    scripts = re.findall(r"<script[^>]*>", dom)
+    own = {'<script type="application/json" id="steps-data">',
+           '<script type="application/json" id="witness-data">', "<script>"}
+    if "<img" in dom or len(scripts) != len(set(scripts)) or not set(scripts) <= own:
+        fail(f"{name}: an element from the trace's text got into the page: {scripts}")
     rows = re.findall(r'<g class="heat-row" data-first="(\d+)" data-last="(\d+)">', dom)
     covered = [(int(a), int(b)) for a, b in rows]
     expected_next = 1
@@ -240,18 +246,26 @@ def check_page(chromium, page, name, terminals, fault_line=None, trace_lines=Non
     check_screenshot(chromium, page, name)
 
 
-def main():
+def setup():
+    """The command line (--bikeshare, --check, --work, the last made) and
+    the browser, or None for it, said, when there is none."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--bikeshare", required=True)
     parser.add_argument("--check", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-
     chromium = os.environ.get("BIKESHARE_CHROMIUM") or shutil.which("chromium")
     if not chromium:
         print("FAIL: chromium not found; tests/install-tools.sh installs it", file=sys.stderr)
-        return 1
+        return args, None
     os.makedirs(args.work, exist_ok=True)
+    return args, chromium
+
+
+def main():
+    args, chromium = setup()
+    if not chromium:
+        return 1
 
     pages = []
     for config in (["6", "20", "8", "5"], ["200", "100", "2", "6"]):

@@ -346,7 +346,8 @@ TEST(HtmlReport, VerdictReadsAsPrintedWithItsCitedLinesMarked) {
             plain += shown[k];
     }
     EXPECT_EQ(plain, "invalid trace at line 3: " + verdict.checker.violation().substr(8));
-    EXPECT_EQ(count(shown, "<span class=\"cited-line\" data-line=\"2\">2</span>"), 2u) << shown;
+    EXPECT_EQ(count(shown, "<a class=\"cited-line\" data-line=\"2\" href=\"#line-2\">2</a>"), 2u)
+        << shown;
     EXPECT_EQ(count(shown, "class=\"cited-line\""), 2u) << shown;
 }
 

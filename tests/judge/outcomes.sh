@@ -174,6 +174,10 @@ settings=(BIKESHARE_JUDGE_UNREDUCED=yes)
 case_ 2 'judge.sh: BIKESHARE_JUDGE_UNREDUCED "yes" must be 1' "$work/run.txt" 2 1 1 4
 settings=(BIKESHARE_JUDGE_UNREDUCED=1)
 case_ 0 "possible trace: 12 lines" "$work/run.txt" 2 1 1 4
+settings=(BIKESHARE_JUDGE_ALMOST=no)
+case_ 2 'judge.sh: BIKESHARE_JUDGE_ALMOST "no" must be 0' "$work/run.txt" 2 1 1 4
+settings=(BIKESHARE_JUDGE_ALMOST=0)
+case_ 1 "impossible trace: line 4" "$work/back.txt" 2 1 1 4
 settings=(TMPDIR="$work/run.txt")
 case_ 2 "judge.sh: TMPDIR $work/run.txt is not a directory" "$work/run.txt" 2 1 1 4
 # Room for its files: a file-size limit or a TMPDIR too small for them is

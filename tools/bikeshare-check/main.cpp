@@ -139,7 +139,9 @@ int check(int argc, char **argv) {
         return usage_error(error);
     // A run too large for this machine is refused before anything is
     // allocated: allocating it would fill memory before a byte is read.
-    if (!checker_fits(params, tracecheck::checker_run_bytes(params, options.explain),
+    // The page shows the exact search's run too, as --explain does.
+    const bool witness_kept = options.explain || options.html.has_value();
+    if (!checker_fits(params, tracecheck::checker_run_bytes(params, witness_kept),
                       machine_limits::physical_memory(), machine_limits::address_space_left(),
                       &error))
         return usage_error(error);
@@ -168,14 +170,19 @@ int check(int argc, char **argv) {
     if (page)
         page->start(params);
     StreamVerdict verdict = check_stream(params, fd, page ? page->observer() : nullptr,
-                                         tracecheck::Engines::Both, {}, options.explain);
+                                         tracecheck::Engines::Both, {}, witness_kept);
     if (fd != 0)
         close(fd);
 
     // A trace that could not be read gets no page; the page is dropped.
+    std::optional<tracecheck::Witness> witness;
+    if (witness_kept && verdict.result != StreamVerdict::Result::ReadError) {
+        g_doing = "finding the run again";
+        witness.emplace(verdict.checker.witness());
+    }
     g_doing = "writing the page";
     if (page && verdict.result != StreamVerdict::Result::ReadError &&
-        !page->write(verdict.checker, &error))
+        !page->write(verdict.checker, witness ? &*witness : nullptr, &error))
         return usage_error(error);
     g_doing = "writing the verdict";
     int status = 0;
@@ -191,10 +198,8 @@ int check(int argc, char **argv) {
     }
     if (!options.explain || status == 2)
         return status;
-    g_doing = "finding the run again";
-    const tracecheck::Witness witness = verdict.checker.witness();
     g_doing = "writing the run";
-    return write_explanation(witness, status);
+    return write_explanation(*witness, status);
 }
 
 } // namespace

@@ -140,8 +140,9 @@ std::string fault_view_html(const Breach &breach, long long lines, const TraceEx
     std::string reason;
     for (const VerdictPiece &piece : reason_pieces(breach))
         reason += piece.line == 0 ? html_escape(piece.text)
-                                  : "<span class=\"cited-line\" data-line=\"" +
-                                        std::to_string(piece.line) + "\">" + piece.text + "</span>";
+                                  : "<a class=\"cited-line\" data-line=\"" +
+                                        std::to_string(piece.line) + "\" href=\"#line-" +
+                                        std::to_string(piece.line) + "\">" + piece.text + "</a>";
     std::string out = "<div class=\"verdict invalid\" id=\"verdict\"><p><strong>invalid "
                       "trace</strong> at line " +
                       grouped(fault) + ": " + reason + "</p>";

@@ -20,7 +20,8 @@ long long charts_domain(long long fault, long long last);
 // The verdict box of an invalid trace whose first broken rule is `breach`,
 // of which the checker accepted `lines` lines before it stopped, drawn on
 // charts of `axis`. The verdict reads as the checker prints it; each line
-// number it cites is marked <span class="cited-line" data-line="N">.
+// number it cites is a link to that line's view on the page, <a
+// class="cited-line" data-line="N" href="#line-N">.
 std::string fault_view_html(const Breach &breach, long long lines, const TraceExcerpt &excerpt,
                             const LineAxis &axis);
 

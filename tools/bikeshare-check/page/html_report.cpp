@@ -5,8 +5,11 @@
 #include "heatmap_svg.h"
 #include "html_text.h"
 #include "series_svg.h"
+#include "step_script.h"
+#include "step_view.h"
 #include "summary.h"
 #include "verdict_words.h"
+#include "witness_view.h"
 
 #include <algorithm>
 #include <optional>
@@ -151,8 +154,8 @@ std::string truck_caption(const TraceChecker &checker, const RunRecorder &run) {
 
 } // namespace
 
-std::string html_report(const TraceChecker &checker, RunRecorder &run,
-                        const TraceExcerpt &excerpt) {
+std::string html_report(const TraceChecker &checker, RunRecorder &run, const TraceExcerpt &excerpt,
+                        const TraceSteps *steps, const Witness *witness) {
     const Params &p = checker.params();
     const long long fault = fault_line(checker);
     // The lines the checker accepted, which the charts draw; an invalid
@@ -238,6 +241,11 @@ std::string html_report(const TraceChecker &checker, RunRecorder &run,
            "figure printed in them: that one is each terminal's own and counts a person only "
            "from just after its (GET) or (PUT) line until it has its bike or its slot.</p>";
     out += persons_svg(run, axis, fault_mark) + "</section>\n";
+    // Below the charts, so that they come first, as in a page without it.
+    if (steps != nullptr)
+        out += step_view_html(checker, *steps, excerpt, axis, witness);
+    if (steps != nullptr && witness != nullptr)
+        out += witness_html(*witness);
 
     const SummaryTables tables = summary_tables(checker, run.group_size());
     out += "<section id=\"summary\"><h2>Summary</h2>";
@@ -252,6 +260,8 @@ std::string html_report(const TraceChecker &checker, RunRecorder &run,
            table_html(tables.totals, false, false, "totals") +
            "<p class=\"how\">\u201ctruck tours seen\u201d counts only the tours that printed "
            "at least one line.</p></section>\n";
+    if (steps != nullptr)
+        out.append("<script>").append(kStepScript).append("</script>\n");
     return out + "</body></html>\n";
 }
 

@@ -1,11 +1,21 @@
 #!/bin/sh
 # Makes the README's two pictures of a report page, from a real run of
 # bikeshare 10 200 20 10 shot in headless Chromium:
-#   docs/report.png          the page of the run's trace, which is valid;
+#   docs/report.png          the page of the run's trace, which is valid,
+#                            with a line in the middle opened;
 #   docs/report-invalid.png  the page of the same trace with one line
 #                            changed: a (GET) line past the middle that
 #                            shows 3 bikes more or fewer than its rack held
-#                            (and free slots to match).
+#                            (and free slots to match), its faulty line
+#                            opened.
+# Beside each picture it keeps what it was made from, so that a test can
+# tell when the checker no longer says what the picture shows
+# (tests/docs/screenshot_verdicts.sh):
+#   docs/report-trace.txt.gz, docs/report-invalid-trace.txt.gz
+#                            the traces, compressed;
+#   docs/report.png.txt, docs/report-invalid.png.txt
+#                            the checker's arguments on the first line, the
+#                            verdict it printed on the second.
 #
 #   tools/bikeshare-check/page/make-screenshot.sh [BUILD_DIR]
 #
@@ -51,15 +61,27 @@ shot() {
     echo "wrote $2"
 }
 
+# keep TRACE NAME VERDICT: the trace a picture docs/NAME.png is made of,
+# and the checker's arguments and verdict on it.
+keep() {
+    gzip -9 -n -c "$1" >"$root/docs/$2-trace.txt.gz"
+    printf '%s\n%s\n' "$args" "$3" >"$root/docs/$2.png.txt"
+    echo "wrote docs/$2-trace.txt.gz and docs/$2.png.txt"
+}
+
 # shellcheck disable=SC2086
 "$build/bin/bikeshare" $args >"$work/trace.txt"
 # shellcheck disable=SC2086
-"$build/bin/bikeshare-check" --html "$work/report.html" $args "$work/trace.txt" >/dev/null || {
+out=$("$build/bin/bikeshare-check" --html "$work/report.html" $args "$work/trace.txt") || {
     echo "make-screenshot: the checker rejected the run's trace; no picture made" >&2
     exit 1
 }
-# The whole page: the run, its three charts and the summary.
-shot "$work/report.html" "$root/docs/report.png" 2680
+said=$(printf '%s\n' "$out" | head -n 1)
+# The whole page: the run, its three charts, the view of a line in the
+# middle of the trace, and the summary.
+middle=$(($(wc -l <"$work/trace.txt") / 2))
+shot "$work/report.html#line-$middle" "$root/docs/report.png" 3400
+keep "$work/trace.txt" report "$said"
 
 # The invalid trace. A rack can hold more or fewer bikes than a line says
 # while the truck is at it, so the checker may accept a changed line; the
@@ -84,8 +106,10 @@ for line in $candidates; do
     case "$status:$said" in
     "1:line $line: "*)
         echo "changed line $line: $said"
-        # The verdict, the lines around the fault and the three charts.
-        shot "$work/invalid.html" "$root/docs/report-invalid.png" 2580
+        # The verdict, the lines around the fault, the three charts and the
+        # view of the faulty line.
+        shot "$work/invalid.html" "$root/docs/report-invalid.png" 3300
+        keep "$work/invalid.txt" report-invalid "$said"
         exit 0
         ;;
     esac

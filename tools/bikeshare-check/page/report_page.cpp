@@ -136,9 +136,10 @@ void ReportPage::start(const Params &params) {
     observer_.emplace(*recorder_);
 }
 
-bool ReportPage::write(const TraceChecker &checker, std::string *err) {
+bool ReportPage::write(const TraceChecker &checker, const Witness *witness, std::string *err) {
     // The page is made whole before a byte of it is written.
-    const std::string page = html_report(checker, *recorder_, observer_->excerpt());
+    const std::string page =
+        html_report(checker, *recorder_, observer_->excerpt(), &observer_->steps(), witness);
     int reason = 0;
     if (!(stream_fd_ >= 0 ? write_stream(page, &reason) : whole_.commit(page, &reason))) {
         *err = cannot_write(path_, reason);

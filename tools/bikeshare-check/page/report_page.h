@@ -57,10 +57,11 @@ class ReportPage {
     // What check_stream shows each line to, once started.
     LineObserver *observer() { return observer_ ? &*observer_ : nullptr; }
 
-    // Puts the page of `checker`'s verdict in place of the file. On
-    // failure sets *err, discards the page and returns false, leaving a
-    // file that was there as it was.
-    bool write(const TraceChecker &checker, std::string *err);
+    // Puts the page of `checker`'s verdict in place of the file, with the
+    // exact search's run `witness` when there is one. On failure sets *err,
+    // discards the page and returns false, leaving a file that was there
+    // as it was.
+    bool write(const TraceChecker &checker, const Witness *witness, std::string *err);
     // Gives up the page: removes the new file, if there is one.
     void discard();
 

@@ -7,7 +7,8 @@
 namespace tracecheck {
 
 RunObserver::RunObserver(RunRecorder &recorder, ReadOnLimits limits)
-    : run_(recorder), limits_(limits) {
+    : run_(recorder), limits_(limits),
+      steps_(recorder.params(), recorder.load().scale().capacity()) {
     for (Seen &s : seen_)
         s.text.reserve(LineReader::max_length + 1);
 }
@@ -61,6 +62,7 @@ void RunObserver::line_fed(long long number, std::string_view text, const TraceC
     Seen &seen = seen_[static_cast<std::size_t>(number % static_cast<long long>(seen_.size()))];
     seen.number = number;
     seen.text.assign(text);
+    steps_.add(number, checker.last_line() ? &*checker.last_line() : nullptr, text, checker);
     if (!checker.ok()) {
         // The faulty line: it was not replayed and changed nothing drawn.
         excerpt_ = excerpt();

@@ -7,12 +7,14 @@
 // proved, and each line costs O(1). It also keeps the last few lines, so
 // that an invalid trace's page can show the lines before its fault, and
 // after the fault it reads on, within limits, to show the lines after it
-// and how far the trace went on.
+// and how far the trace went on. It keeps the lines too (TraceSteps), for
+// the page to step through.
 #pragma once
 
 #include "line_observer.h"
 #include "run_recorder.h"
 #include "trace_excerpt.h"
+#include "trace_steps.h"
 
 #include <array>
 #include <chrono>
@@ -44,6 +46,8 @@ class RunObserver : public LineObserver {
     // no line it saw broke a rule (the trace is valid, or broke a rule only
     // once it ended), the last lines it saw.
     TraceExcerpt excerpt() const;
+    // The lines kept for stepping through on the page.
+    const TraceSteps &steps() const { return steps_; }
 
   private:
     struct Seen {
@@ -57,6 +61,7 @@ class RunObserver : public LineObserver {
     std::array<Seen, kContext + 1> seen_; // the last lines, line n at n % size
     bool faulted_ = false;
     TraceExcerpt excerpt_; // once faulted_
+    TraceSteps steps_;
 };
 
 } // namespace tracecheck
