@@ -90,6 +90,7 @@ enum class Rule : unsigned char {
     WaitingNobody,       // view.takers + view.returners == 0
     WaitingTooMany,      // most: persons who could be waiting; view
     WaitingTooManyDone,  // most, view (its takes and returns done)
+    WaitingBeforeCheck,  // most, view (its unchecked persons); the Unchecked lines
     SemaphoreFreeSlots,  // least..most, counts_least..counts_most, claims, busy
     SemaphoreUnclaimed,  // the same
     StuckAfterSaturated, // the Saturated and Announced lines
@@ -143,6 +144,7 @@ enum class Cause : unsigned char {
     Obligation,     // a line that only the truck's visit in progress explains
     Saturated,      // a line that counted waiting every person there whose move was not done
     Announced,      // the person's own (GET) or (PUT) line, where its wait began
+    Unchecked,      // a (GET) ((PUT)) line since which the terminal never held a bike (a free slot)
     PersonPrevious, // the person's previous line, after which it read the semaphore
     Recent,         // one of the latest lines about the terminal
     ThreadPrevious, // the thread's previous line
@@ -190,6 +192,9 @@ struct TerminalView {
     long long latest = 0;                 // the latest line that changed its counts, 0 if none
     int takers = 0, returners = 0;        // persons between (GET) ((PUT)) and leaving
     int takes_done = 0, returns_done = 0; // how many of their moves the counts shown make done
+    // Of them, those who cannot have passed their STUCK check yet: no bike
+    // (no free slot) was there at any moment since their line.
+    int unchecked_takers = 0, unchecked_returners = 0;
     // Whether the truck's part is told: what its visit in progress may have
     // moved there (removals negative), or, when an Obligation line is cited
     // with Breach::obligation at another terminal, that it is bound there.

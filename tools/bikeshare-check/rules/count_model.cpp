@@ -70,6 +70,8 @@ Breach CountModel::breach(Rule rule, int i, bool with_truck) const {
     v.returners = t.putting;
     v.takes_done = s.takes_done;
     v.returns_done = s.returns_done;
+    v.unchecked_takers = s.unchecked_takers;
+    v.unchecked_returners = s.unchecked_returners;
     // The first few persons pending there, in the order of their numbers.
     int takers = 0, returners = 0;
     for (const Person &who : people_) {
@@ -100,6 +102,7 @@ Breach CountModel::breach(Rule rule, int i, bool with_truck) const {
 void CountModel::before_change(int i, long long line) {
     Terminal &s = terminals_[i];
     touch_epoch(i);
+    free_unchecked(i);
     // The range that lasted until now ends with this line.
     const Range r = raw(i);
     s.lowest.push(line, -r.lo);
@@ -113,6 +116,7 @@ bool CountModel::after_change(int i, long long line, const TraceLine &cause, Bre
         return false;
     Terminal &s = terminals_[i];
     touch_epoch(i);
+    free_unchecked(i);
     const Range r = raw(i);
     note_range(s, r, at_line(line), true);
     refresh_marks(i);
@@ -200,8 +204,12 @@ bool CountModel::snapshot(const TraceLine &line, Range truck, long long at, Brea
     if (truck_most <= -1)
         oblige(i, false, -truck_most, at, line);
     // Persons are counted waiting from after their STUCK check until their
-    // move is done.
+    // move is done, and the unchecked ones have not passed it. The moves
+    // done are those of persons who have: the unchecked have not moved.
     const long long countable = putting + getting - returns_done - takes_done;
+    const long long checked =
+        std::min(countable, std::max(0LL, getting - s.unchecked_takers - takes_done) +
+                                std::max(0LL, putting - s.unchecked_returners - returns_done));
     if (waiting < 0)
         return broken(out, breach(Rule::WaitingNegative, i, false));
     if (waiting > countable) {
@@ -212,7 +220,17 @@ bool CountModel::snapshot(const TraceLine &line, Range truck, long long at, Brea
         b.most = countable;
         return broken(out, b);
     }
-    if (waiting == countable) {
+    if (waiting > checked) {
+        Breach b = breach(Rule::WaitingBeforeCheck, i, false);
+        b.most = checked;
+        int named = 0;
+        for (const Person &who : people_)
+            if (who.pending && who.announced.line.terminal() == i && still_unchecked(who, i) &&
+                named++ < kPersonsNamed)
+                b.cited.push_back(who.announced.as(Cause::Unchecked));
+        return broken(out, b);
+    }
+    if (waiting == checked) {
         ++s.saturated;
         s.last_saturated = {at, line};
     }
@@ -227,14 +245,37 @@ bool CountModel::person_snapshot(const TraceLine &line, long long at, Breach *ou
 void CountModel::announced(const TraceLine &line, long long at) {
     Person &who = people_[line.person()];
     who.announced = {at, line};
-    who.saturated_mark = terminals_[line.terminal()].saturated;
+    Terminal &s = terminals_[line.terminal()];
+    who.saturated_mark = s.saturated;
     who.pending = true;
+    // Shown 0 bikes (S) under the lock, the person reads its count only
+    // after the line: unchecked until the box lets a bike (slot) be there.
+    who.unchecked = -1;
+    if (line.kind == LineKind::Get && line.bikes() <= 0) {
+        who.unchecked = s.takers_freed;
+        ++s.unchecked_takers;
+    } else if (line.kind == LineKind::Put && line.bikes() >= params_.slots) {
+        who.unchecked = s.returners_freed;
+        ++s.unchecked_returners;
+    }
+}
+
+void CountModel::checked(int person) {
+    Person &who = people_[person];
+    if (who.unchecked < 0)
+        return;
+    const int i = who.announced.line.terminal();
+    Terminal &s = terminals_[i];
+    if (still_unchecked(who, i))
+        --(who.announced.line.kind == LineKind::Get ? s.unchecked_takers : s.unchecked_returners);
+    who.unchecked = -1;
 }
 
 void CountModel::person_leaves(const TraceLine &line, long long at) {
     const int i = line.terminal();
     before_change(i, at);
     Terminal &s = terminals_[i];
+    checked(line.person());
     people_[line.person()].pending = false;
     // The leaving person's move is done; once it is recorded it no longer
     // counts among the pending ones.

@@ -25,6 +25,26 @@
 // can be in, so a line the box cannot explain is impossible; the box may
 // hold states no run can reach, so some impossible traces still pass.
 //
+// Persons waiting. A person counts itself waiting (announce_waiting) only
+// after its STUCK check, an unlocked read of the count after its (GET)
+// ((PUT)) line: a taker that reads 0 bikes (a returner that reads S) prints
+// its STUCK line first. So a line shows at most the pending persons whose
+// move is not done, less those who cannot have passed the check yet: the
+// "unchecked" ones, who printed no STUCK line in this wait and at whose
+// terminal the box allowed no bike (no free slot) at any moment since their
+// (GET) ((PUT)) line. Why no run counts an unchecked person: its check read
+// the count at a moment of that window, before its own move; every count the
+// box allows there was 0 (S), so it read 0 (S), so its next line is its
+// STUCK line, and it announces itself only after printing it, which it has
+// not. The box holds every count of every run at every moment (the ranges
+// of the stretches between changes at the terminal, and the truck's visit
+// in progress, which moves bikes there only before its own line there), so
+// the window is checked at each change there: at the first one after which
+// a bike (a free slot) may have been there, every unchecked taker (returner)
+// there is freed at once, for good. A STUCK line from a person that was
+// still unchecked is one no saturated line (below) counted, and one freed
+// later only by the lines after the time it was freed.
+//
 // Unlocked reads (the truck's threshold tests, STUCK checks, semaphore
 // values) happen at an unknown moment of a window that ends at the line they
 // explain. The model remembers, per terminal, the last moment at which each
@@ -85,6 +105,8 @@ class CountModel {
     // A STUCK line: its unlocked reads since the person's (GET)/(PUT) line,
     // and that no line counted the person waiting before it.
     bool stuck(const TraceLine &line, long long at, Breach *out);
+    // The person is no longer unchecked (after its STUCK line, or leaving).
+    void checked(int person);
     // A "leaves" line, before it is recorded: the person's move is done.
     // Breaks no rule of its own.
     void person_leaves(const TraceLine &line, long long at);
@@ -157,9 +179,17 @@ class CountModel {
         SuffixMax<2> most_busy;
 
         // Lines showing as many persons waiting as could be; each one counts
-        // every person there whose move is not done.
+        // every person there whose move is not done and who is not
+        // unchecked.
         long long saturated = 0;
         Seen last_saturated;
+
+        // The unchecked takers and returners pending there, and how many
+        // times each group was freed since the start, with `saturated` at
+        // the latest of those times.
+        int unchecked_takers = 0, unchecked_returners = 0;
+        int takers_freed = 0, returners_freed = 0;
+        long long saturated_when_takers_freed = 0, saturated_when_returners_freed = 0;
 
         // For verdicts: the latest line that showed the terminal's count
         // under its lock, and the latest move reported there; the later of
@@ -173,6 +203,10 @@ class CountModel {
         Seen announced; // its latest (GET)/(PUT) line
         long long saturated_mark = 0;
         bool pending = false; // between `announced` and leaving
+        // While unchecked, its terminal's takers_freed (returners_freed) at
+        // its (GET) ((PUT)) line: it is unchecked until that count moves.
+        // -1 once it is not.
+        int unchecked = -1;
     };
     // The truck's visit in progress must have moved at least `owed.least`
     // bikes at `owed.terminal`, as line `since` showed.
@@ -211,6 +245,10 @@ class CountModel {
     bool normalize(int i, long long at, const TraceLine &cause, Breach *out);
     void note_range(Terminal &s, Range r, long long moment, bool in_window) const;
     void touch_epoch(int j);
+    void free_unchecked(int i, Range moved = {0, 0});
+    // Whether the person, pending at i, is unchecked, and the counter that
+    // frees it.
+    bool still_unchecked(const Person &who, int i) const;
     void refresh_marks(int i);
     void oblige(int i, bool adds, long long least, long long at, const TraceLine &shown);
     bool snapshot(const TraceLine &line, Range truck, long long at, Breach *out);
@@ -283,6 +321,37 @@ inline void CountModel::touch_epoch(int j) {
     s.epoch = epoch_;
     s.removal_missable = s.addition_missable = s.both_missable = false;
     note_range(s, raw(j), -1, true);
+}
+
+// Frees the unchecked persons at i if the counts the box allows there now
+// (widened by `moved`, moves of the truck's visit just reported that may
+// have been done at any moment since its previous line) or the truck's
+// visit in progress give a taker a bike, or a returner a free slot, at a
+// moment since the last call. Called at every change at i, before and
+// after it: between two changes the box there stays the same, and the
+// truck moves bikes there only in its visit in progress.
+inline void CountModel::free_unchecked(int i, Range moved) {
+    Terminal &s = terminals_[i];
+    if (s.unchecked_takers == 0 && s.unchecked_returners == 0)
+        return;
+    const Range r = raw(i), t = truck_since_last_line(i);
+    if (s.unchecked_takers > 0 && r.hi + t.hi + moved.hi >= 1) {
+        s.unchecked_takers = 0;
+        ++s.takers_freed;
+        s.saturated_when_takers_freed = s.saturated;
+    }
+    if (s.unchecked_returners > 0 && r.lo + t.lo + moved.lo <= params_.slots - 1) {
+        s.unchecked_returners = 0;
+        ++s.returners_freed;
+        s.saturated_when_returners_freed = s.saturated;
+    }
+}
+
+inline bool CountModel::still_unchecked(const Person &who, int i) const {
+    const Terminal &s = terminals_[i];
+    const bool takes = who.announced.line.kind == LineKind::Get;
+    return who.pending && who.unchecked >= 0 &&
+           who.unchecked == (takes ? s.takers_freed : s.returners_freed);
 }
 
 // Marks i in full_ and bare_ as its counts stand now.

@@ -43,6 +43,7 @@ void CountModel::visit_reported(int i, bool adds, int moved) {
         s.highest.shift(moved);
     else
         s.lowest.shift(moved);
+    free_unchecked(i, adds ? Range{0, moved} : Range{-moved, 0});
 }
 
 bool CountModel::silent_pass(int j, Breach *out) {

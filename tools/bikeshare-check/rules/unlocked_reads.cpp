@@ -81,7 +81,17 @@ bool CountModel::stuck(const TraceLine &line, long long at, Breach *out) {
     const Person &who = people_[p];
     const Terminal &s = terminals_[i];
     const bool empty = line.kind == LineKind::StuckEmpty;
-    if (s.saturated != who.saturated_mark) {
+    // No saturated line counted the person while it was unchecked: if it
+    // still is, none since its line did; if it was freed, none before the
+    // latest time its terminal's group was freed (at or after its own).
+    long long mark = who.saturated_mark;
+    if (still_unchecked(who, i))
+        mark = s.saturated;
+    else if (who.unchecked >= 0)
+        mark = std::max(mark,
+                        empty ? s.saturated_when_takers_freed : s.saturated_when_returners_freed);
+    checked(p);
+    if (s.saturated != mark) {
         Breach b(Rule::StuckAfterSaturated);
         b.terminal = i;
         b.cited = {s.last_saturated.as(Cause::Saturated), who.announced.as(Cause::Announced)};

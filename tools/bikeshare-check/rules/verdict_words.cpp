@@ -247,7 +247,12 @@ class BreachWords {
     // "persons 1 and 3 (lines 20 and 24)": those between their (GET) line
     // (`takes`) or (PUT) line and leaving the terminal.
     void pending(bool takes);
+    // The same for the persons cited for `cause`, n in all.
+    void named(Cause cause, int n);
     void pending_both();
+    // "person 4 (line 39) printed its (GET) line while terminal 2 held no
+    // bike, ...": the persons who cannot have passed their STUCK check.
+    void unchecked(int i);
     void truck_words();
     void explain(bool with_truck);
     void owed();
@@ -267,8 +272,11 @@ class BreachWords {
 };
 
 void BreachWords::pending(bool takes) {
-    const Cause cause = takes ? Cause::PendingTake : Cause::PendingReturn;
-    const int n = takes ? b_.view.takers : b_.view.returners;
+    named(takes ? Cause::PendingTake : Cause::PendingReturn,
+          takes ? b_.view.takers : b_.view.returners);
+}
+
+void BreachWords::named(Cause cause, int n) {
     std::vector<std::string> who;
     std::vector<long long> lines;
     for (const CitedLine &c : b_.cited)
@@ -287,6 +295,21 @@ void BreachWords::pending(bool takes) {
     w_ << " (";
     w_.lines(lines);
     w_ << (static_cast<std::size_t>(n) > who.size() ? ", among others" : "") << ")";
+}
+
+void BreachWords::unchecked(int i) {
+    const TerminalView &v = b_.view;
+    const bool takers = v.unchecked_takers > 0;
+    const int n = takers ? v.unchecked_takers : v.unchecked_returners;
+    const bool one = n == 1;
+    named(Cause::Unchecked, n);
+    w_ << " printed " << (one ? "its " : "their ") << (takers ? "(GET)" : "(PUT)")
+       << (one ? " line" : " lines") << " while terminal " << i << " held "
+       << (takers ? "no bike" : "no free slot") << ", and " << (takers ? "no bike" : "no free slot")
+       << " has been there since, so " << (one ? "its STUCK check" : "their STUCK checks")
+       << " can only find " << (takers ? "no bike" : "every slot taken")
+       << "; a person that finds that counts itself waiting only after printing its STUCK line, "
+       << (one ? "which this one has" : "which these have") << " not";
 }
 
 void BreachWords::pending_both() {
@@ -744,6 +767,7 @@ void BreachWords::say_counts() {
     case Rule::WaitingNobody:
     case Rule::WaitingTooMany:
     case Rule::WaitingTooManyDone:
+    case Rule::WaitingBeforeCheck:
         w_ << subject(l) << " shows " << count_of(l.waiting(), "person", "persons")
            << " waiting, but ";
         if (b_.rule == Rule::WaitingNegative) {
@@ -755,13 +779,22 @@ void BreachWords::say_counts() {
             w_ << "a run could show at most " << b_.most << " there: only ";
             pending_both();
             w_ << " printed (GET) or (PUT) there and did not leave yet";
-        } else {
+        } else if (b_.rule == Rule::WaitingTooManyDone) {
             w_ << "a run could show at most " << b_.most << " there: of ";
             pending_both();
             w_ << ", who printed (GET) or (PUT) there and did not leave yet, at least "
                << count_of(v.takes_done + v.returns_done, "has", "have")
                << " taken or returned a bike already, as the counts shown since make plain, "
                   "and a person counts as waiting only until then";
+        } else {
+            w_ << "a run could show at most " << b_.most << " there: of ";
+            pending_both();
+            w_ << ", who printed (GET) or (PUT) there and did not leave yet, ";
+            if (v.takes_done + v.returns_done > 0)
+                w_ << "at least " << count_of(v.takes_done + v.returns_done, "has", "have")
+                   << " taken or returned a bike already, as the counts shown since make "
+                      "plain, and ";
+            unchecked(i);
         }
         return;
     case Rule::SemaphoreFreeSlots:
