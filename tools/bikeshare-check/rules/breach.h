@@ -91,8 +91,9 @@ enum class Rule : unsigned char {
     WaitingTooMany,      // most: persons who could be waiting; view
     WaitingTooManyDone,  // most, view (its takes and returns done)
     WaitingBeforeCheck,  // most, view (its unchecked persons); the Unchecked lines
-    SemaphoreFreeSlots,  // least..most, counts_least..counts_most, claims, busy
-    SemaphoreUnclaimed,  // the same
+    SemaphoreFreeSlots,  // least..most, counts_least..counts_most, expected: the most bikes
+                         // and claimed slots, claims: 1 if the truck's claim counts, else 0
+    SemaphoreUnclaimed,  // the same, expected: the fewest bikes not claimed
     StuckAfterSaturated, // the Saturated and Announced lines
     StuckNotEmpty,       // counts_least..counts_most since the Announced line
     StuckNotFull,        // the same
@@ -242,7 +243,7 @@ struct Breach {
     long long expected = 0;                      // the one figure a run shows there
     long long least = 0, most = 0;               // the figures a run could show there
     long long counts_least = 0, counts_most = 0; // the terminal's counts over a window
-    long long claims = 0, busy = 0;              // moves in flight, persons pending in the window
+    long long claims = 0;                        // moves in flight
     int load = 0, depot = 0, load_after = 0, depot_after = 0;
     int previous_terminal = 0;
     bool below = false, two_slots = false;

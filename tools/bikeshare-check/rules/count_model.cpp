@@ -51,6 +51,18 @@ bool CountModel::threshold_since_last_line(int i, bool adds) const {
     return s.removal_readable >= from || (lo <= hi && hi >= params_.slots - 1);
 }
 
+bool CountModel::truck_in_flight_since(int i, long long from) const {
+    // The truck claims and posts at i only in a visit of i, between its
+    // test there and its line about it. A visit reported before `from`
+    // posted everything before that line; a later one is in the window, or
+    // it is the visit in progress, which does nothing at i while it can
+    // move nothing there.
+    if (terminals_[i].truck_visit > from)
+        return true;
+    const Range t = truck_since_last_line(i);
+    return t.lo < 0 || t.hi > 0;
+}
+
 CountModel::Range CountModel::truck_since_last_line(int i) const {
     Range t = truck_now(i);
     // An obligation holds from the line that set it on; before that line
@@ -70,8 +82,7 @@ Breach CountModel::breach(Rule rule, int i, bool with_truck) const {
     v.returners = t.putting;
     v.takes_done = s.takes_done;
     v.returns_done = s.returns_done;
-    v.unchecked_takers = s.unchecked_takers;
-    v.unchecked_returners = s.unchecked_returners;
+    (s.unchecked_return ? v.unchecked_returners : v.unchecked_takers) = s.unchecked;
     // The first few persons pending there, in the order of their numbers.
     int takers = 0, returners = 0;
     for (const Person &who : people_) {
@@ -107,7 +118,8 @@ void CountModel::before_change(int i, long long line) {
     const Range r = raw(i);
     s.lowest.push(line, -r.lo);
     s.highest.push(line, r.hi);
-    s.most_busy.push(line, busy(i));
+    s.most_used.push(line, ledger_.settled(i) + ledger_.at(i).putting);
+    s.fewest_unclaimed.push(line, ledger_.at(i).getting - ledger_.settled(i));
     note_range(s, r, before_line(line), false);
 }
 
@@ -123,6 +135,8 @@ bool CountModel::after_change(int i, long long line, const TraceLine &cause, Bre
     if (cause.kind == LineKind::LeaveByBike || cause.kind == LineKind::LeaveByFoot ||
         (!is_person_line(cause.kind) && cause.moved() > 0))
         s.moved = {line, cause};
+    if (cause.kind == LineKind::TruckRemove || cause.kind == LineKind::TruckAdd)
+        s.truck_visit = line;
     return true;
 }
 
@@ -207,9 +221,10 @@ bool CountModel::snapshot(const TraceLine &line, Range truck, long long at, Brea
     // move is done, and the unchecked ones have not passed it. The moves
     // done are those of persons who have: the unchecked have not moved.
     const long long countable = putting + getting - returns_done - takes_done;
-    const long long checked =
-        std::min(countable, std::max(0LL, getting - s.unchecked_takers - takes_done) +
-                                std::max(0LL, putting - s.unchecked_returners - returns_done));
+    const long long unchecked_takers = s.unchecked_return ? 0 : s.unchecked;
+    const long long checked = std::min(
+        countable, std::max(0LL, getting - unchecked_takers - takes_done) +
+                       std::max(0LL, putting - (s.unchecked - unchecked_takers) - returns_done));
     if (waiting < 0)
         return broken(out, breach(Rule::WaitingNegative, i, false));
     if (waiting > countable) {
@@ -251,13 +266,16 @@ void CountModel::announced(const TraceLine &line, long long at) {
     // Shown 0 bikes (S) under the lock, the person reads its count only
     // after the line: unchecked until the box lets a bike (slot) be there.
     who.unchecked = -1;
-    if (line.kind == LineKind::Get && line.bikes() <= 0) {
-        who.unchecked = s.takers_freed;
-        ++s.unchecked_takers;
-    } else if (line.kind == LineKind::Put && line.bikes() >= params_.slots) {
-        who.unchecked = s.returners_freed;
-        ++s.unchecked_returners;
-    }
+    const bool returns = line.kind == LineKind::Put;
+    if (returns ? line.bikes() < params_.slots : line.bikes() > 0)
+        return;
+    // Others there of the other kind would have been freed by this line's
+    // counts already, unless they are out of range, which its snapshot says.
+    if (s.unchecked > 0 && s.unchecked_return != returns)
+        free_all_unchecked(s);
+    s.unchecked_return = returns;
+    who.unchecked = s.unchecked_freed;
+    ++s.unchecked;
 }
 
 void CountModel::checked(int person) {
@@ -267,7 +285,7 @@ void CountModel::checked(int person) {
     const int i = who.announced.line.terminal();
     Terminal &s = terminals_[i];
     if (still_unchecked(who, i))
-        --(who.announced.line.kind == LineKind::Get ? s.unchecked_takers : s.unchecked_returners);
+        --s.unchecked;
     who.unchecked = -1;
 }
 

@@ -171,12 +171,19 @@ class CountModel {
         // miss, in the order the truck tests them).
         long long epoch = -1;
         bool removal_missable = false, addition_missable = false, both_missable = false;
+        // Whether the unchecked persons there (below) are returners.
+        bool unchecked_return = false;
 
-        // The counts and the persons pending over the stretches between
-        // changes, each kept by the line that ended it: lowest counts
-        // (negated), highest counts and most persons since any line.
+        // The counts over the stretches between changes, each kept by the
+        // line that ended it: lowest counts (negated) and highest counts
+        // since any line.
         SuffixMax<3> lowest, highest;
-        SuffixMax<2> most_busy;
+        // For the semaphores, over the same stretches: the most bikes and
+        // slots claimed (the settled count and every pending return, with
+        // no take), and the fewest bikes not claimed (negated: the settled
+        // count less every pending take).
+        SuffixMax<2> most_used;
+        SuffixMax<3> fewest_unclaimed;
 
         // Lines showing as many persons waiting as could be; each one counts
         // every person there whose move is not done and who is not
@@ -184,17 +191,18 @@ class CountModel {
         long long saturated = 0;
         Seen last_saturated;
 
-        // The unchecked takers and returners pending there, and how many
-        // times each group was freed since the start, with `saturated` at
-        // the latest of those times.
-        int unchecked_takers = 0, unchecked_returners = 0;
-        int takers_freed = 0, returners_freed = 0;
-        long long saturated_when_takers_freed = 0, saturated_when_returners_freed = 0;
+        // The unchecked persons pending there, all takers or all returners
+        // (a terminal cannot be both empty and full), how many times they
+        // were freed since the start, and `saturated` at the latest time.
+        int unchecked = 0, unchecked_freed = 0;
+        long long saturated_when_freed = 0;
 
         // For verdicts: the latest line that showed the terminal's count
         // under its lock, and the latest move reported there; the later of
         // the two is the latest line that changed its counts.
         Seen shown, moved;
+        // The truck's latest line about a visit there, 0 before its first.
+        long long truck_visit = 0;
     };
     struct Person {
         // Its previous line (0 before its first), a "leaves" line at the
@@ -203,9 +211,9 @@ class CountModel {
         Seen announced; // its latest (GET)/(PUT) line
         long long saturated_mark = 0;
         bool pending = false; // between `announced` and leaving
-        // While unchecked, its terminal's takers_freed (returners_freed) at
-        // its (GET) ((PUT)) line: it is unchecked until that count moves.
-        // -1 once it is not.
+        // While unchecked, its terminal's unchecked_freed at its (GET)
+        // ((PUT)) line: it is unchecked until that count moves. -1 once it
+        // is not.
         int unchecked = -1;
     };
     // The truck's visit in progress must have moved at least `owed.least`
@@ -233,19 +241,23 @@ class CountModel {
     // Whether the truck's test for adding (removing) at i could have read a
     // count that makes it act, at some moment since its last line.
     bool threshold_since_last_line(int i, bool adds) const;
-    // The range of true counts at i over the moments since line `from`,
-    // and the most persons pending there meanwhile (a range that holds
-    // them, exactly them while few changes at i came since). `own` shifts
+    // Whether the truck can have had a bike or slot at i claimed, or a move
+    // there not yet posted, at some moment since line `from`.
+    bool truck_in_flight_since(int i, long long from) const;
+    // The range of true counts at i over the moments since line `from` (a
+    // range that holds them, exactly them while few changes at i came
+    // since). `own` shifts
     // the counts for a pending move known not to be done in the whole
     // window. `truck_at_end`, when given, bounds the truck's unreported
     // moves at the line ending the window; they only grow within a visit.
-    void window(int i, long long from, Range &counts, int &most_busy, Range own = {0, 0},
-                const Range *truck_at_end = nullptr);
+    Range window(int i, long long from, Range own = {0, 0},
+                 const Range *truck_at_end = nullptr) const;
 
     bool normalize(int i, long long at, const TraceLine &cause, Breach *out);
     void note_range(Terminal &s, Range r, long long moment, bool in_window) const;
     void touch_epoch(int j);
     void free_unchecked(int i, Range moved = {0, 0});
+    void free_all_unchecked(Terminal &s);
     // Whether the person, pending at i, is unchecked, and the counter that
     // frees it.
     bool still_unchecked(const Person &who, int i) const;
@@ -332,26 +344,22 @@ inline void CountModel::touch_epoch(int j) {
 // truck moves bikes there only in its visit in progress.
 inline void CountModel::free_unchecked(int i, Range moved) {
     Terminal &s = terminals_[i];
-    if (s.unchecked_takers == 0 && s.unchecked_returners == 0)
+    if (s.unchecked == 0)
         return;
     const Range r = raw(i), t = truck_since_last_line(i);
-    if (s.unchecked_takers > 0 && r.hi + t.hi + moved.hi >= 1) {
-        s.unchecked_takers = 0;
-        ++s.takers_freed;
-        s.saturated_when_takers_freed = s.saturated;
-    }
-    if (s.unchecked_returners > 0 && r.lo + t.lo + moved.lo <= params_.slots - 1) {
-        s.unchecked_returners = 0;
-        ++s.returners_freed;
-        s.saturated_when_returners_freed = s.saturated;
-    }
+    if (s.unchecked_return ? r.lo + t.lo + moved.lo <= params_.slots - 1
+                           : r.hi + t.hi + moved.hi >= 1)
+        free_all_unchecked(s);
+}
+
+inline void CountModel::free_all_unchecked(Terminal &s) {
+    s.unchecked = 0;
+    ++s.unchecked_freed;
+    s.saturated_when_freed = s.saturated;
 }
 
 inline bool CountModel::still_unchecked(const Person &who, int i) const {
-    const Terminal &s = terminals_[i];
-    const bool takes = who.announced.line.kind == LineKind::Get;
-    return who.pending && who.unchecked >= 0 &&
-           who.unchecked == (takes ? s.takers_freed : s.returners_freed);
+    return who.pending && who.unchecked >= 0 && who.unchecked == terminals_[i].unchecked_freed;
 }
 
 // Marks i in full_ and bare_ as its counts stand now.

@@ -809,14 +809,20 @@ void BreachWords::say_counts() {
             (w_ << "after its previous line (").line(from->number) << ")";
         else
             w_ << "after the start";
+        // Figures the words can check against the count range: the sum of
+        // the bikes and of the slots held, or the bikes not claimed.
+        const bool truck = b_.claims > 0;
         w_ << ", and meanwhile terminal " << i << " held "
-           << count_range(b_.counts_least, b_.counts_most, "bike", "bikes") << ", with at most "
-           << count_of(b_.claims, "slot or bike", "slots or bikes")
-           << " there claimed by a move not done yet ("
-           << (b_.busy == 0 ? std::string("by the truck alone")
-                            : message("by the truck or ", count_of(b_.busy, "person", "persons"),
-                                      " between a (GET) or (PUT) line there and leaving"))
-           << ")";
+           << count_range(b_.counts_least, b_.counts_most, "bike", "bikes");
+        if (get)
+            w_ << "; its bikes and the slots held there by moves not done yet never came to more "
+                  "than "
+               << b_.expected << " (the moves reported there, every return announced there"
+               << (truck ? " and one move of the truck's" : ", and no truck visit") << ")";
+        else
+            w_ << "; its bikes not claimed by a move not done yet never came to fewer than "
+               << b_.expected << " (the moves reported there less every take announced there"
+               << (truck ? ", and one move of the truck's" : ", and no truck visit") << ")";
         return;
     }
     case Rule::StuckAfterSaturated: {
