@@ -91,6 +91,7 @@ enum class Rule : unsigned char {
     WaitingTooMany,      // most: persons who could be waiting; view
     WaitingTooManyDone,  // most, view (its takes and returns done)
     WaitingBeforeCheck,  // most, view (its unchecked persons); the Unchecked lines
+    WaitingTooFew,       // least, most: the moves done since; the Shown line
     SemaphoreFreeSlots,  // least..most, counts_least..counts_most, expected: the most bikes
                          // and claimed slots, claims: 1 if the truck's claim counts, else 0
     SemaphoreUnclaimed,  // the same, expected: the fewest bikes not claimed

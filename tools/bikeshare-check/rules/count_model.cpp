@@ -183,6 +183,22 @@ bool CountModel::normalize(int i, long long at, const TraceLine &cause, Breach *
     return true;
 }
 
+long long CountModel::most_done(const TraceLine &line, Range truck) const {
+    // Of the pending moves, x returns and y takes done, with x - y what the
+    // count shown adds to the settled count less the truck's part: the most
+    // x + y can be, as an upper bound (clipping where that has no solution).
+    const TerminalTally &tally = ledger_.at(line.terminal());
+    const long long p = tally.putting, g = tally.getting;
+    const long long offset = line.bikes() - ledger_.settled(line.terminal());
+    const long long k1 = offset - truck.hi, k2 = offset - truck.lo;
+    long long pending = p + g;
+    if (p - g > k2)
+        pending = g + std::max(0LL, std::min(p, g + k2));
+    else if (p - g < k1)
+        pending = p + std::max(0LL, std::min(g, p - k1));
+    return tally.taken + tally.returned + pending;
+}
+
 bool CountModel::snapshot(const TraceLine &line, Range truck, long long at, Breach *out) {
     const int i = line.terminal(), shown = line.bikes(), waiting = line.waiting();
     Terminal &s = terminals_[i];
@@ -245,11 +261,27 @@ bool CountModel::snapshot(const TraceLine &line, Range truck, long long at, Brea
                 b.cited.push_back(who.announced.as(Cause::Unchecked));
         return broken(out, b);
     }
+    // A person counted waiting stays counted until its move is done. Since
+    // the latest line here that showed the figure, it can only have fallen
+    // by the moves persons did there since: at most those reported since
+    // and those pending now that the count shown allows done, less those
+    // done already then.
+    const long long moved_since = most_done(line, truck) - s.shown_done;
+    const long long least = s.shown.number > 0 ? s.shown.line.waiting() - moved_since : 0;
+    if (waiting < least) {
+        Breach b = breach(Rule::WaitingTooFew, i, false);
+        b.least = least;
+        b.most = moved_since;
+        b.cited.push_back(s.shown.as(Cause::Shown));
+        b.cited.back().blamed = true;
+        return broken(out, b);
+    }
     if (waiting == checked) {
         ++s.saturated;
         s.last_saturated = {at, line};
     }
     s.shown = {at, line};
+    s.shown_done = tally.taken + tally.returned + returns_done + takes_done;
     return true;
 }
 

@@ -187,20 +187,26 @@ class CountModel {
 
         // Lines showing as many persons waiting as could be; each one counts
         // every person there whose move is not done and who is not
-        // unchecked.
-        long long saturated = 0;
+        // unchecked. The number is only ever compared for equality with
+        // its value at an earlier line, so it may wrap: a wrap can only
+        // hide a saturated line, never make one up.
+        unsigned saturated = 0;
+        // `saturated` when the unchecked persons there were last freed.
+        unsigned saturated_when_freed = 0;
         Seen last_saturated;
 
         // The unchecked persons pending there, all takers or all returners
-        // (a terminal cannot be both empty and full), how many times they
-        // were freed since the start, and `saturated` at the latest time.
+        // (a terminal cannot be both empty and full), and how many times
+        // they were freed since the start.
         int unchecked = 0, unchecked_freed = 0;
-        long long saturated_when_freed = 0;
 
         // For verdicts: the latest line that showed the terminal's count
         // under its lock, and the latest move reported there; the later of
         // the two is the latest line that changed its counts.
         Seen shown, moved;
+        // How many moves persons had done there at least when `shown` was
+        // printed: the moves reported and those its counts forced done.
+        long long shown_done = 0;
         // The truck's latest line about a visit there, 0 before its first.
         long long truck_visit = 0;
     };
@@ -209,7 +215,7 @@ class CountModel {
         // terminal of `announced` whenever there is one.
         long long previous_at = 0;
         Seen announced; // its latest (GET)/(PUT) line
-        long long saturated_mark = 0;
+        unsigned saturated_mark = 0;
         bool pending = false; // between `announced` and leaving
         // While unchecked, its terminal's unchecked_freed at its (GET)
         // ((PUT)) line: it is unchecked until that count moves. -1 once it
@@ -264,6 +270,10 @@ class CountModel {
     void refresh_marks(int i);
     void oblige(int i, bool adds, long long least, long long at, const TraceLine &shown);
     bool snapshot(const TraceLine &line, Range truck, long long at, Breach *out);
+    // The most moves persons can have done at the line's terminal by the
+    // line (a (GET), (PUT) or truck line about to be recorded), given its
+    // count and the truck's part of it.
+    long long most_done(const TraceLine &line, Range truck) const;
     bool silent_passes(int from, int to, Breach *out);
     bool silent_pass(int j, Breach *out);
 

@@ -93,12 +93,12 @@ bool CountModel::stuck(const TraceLine &line, long long at, Breach *out) {
     const bool empty = line.kind == LineKind::StuckEmpty;
     // No saturated line counted the person while it was unchecked: if it
     // still is, none since its line did; if it was freed, none before the
-    // latest time its terminal's group was freed (at or after its own).
-    long long mark = who.saturated_mark;
+    // latest time its terminal's persons were freed (at or after its own).
+    unsigned mark = who.saturated_mark;
     if (still_unchecked(who, i))
         mark = s.saturated;
     else if (who.unchecked >= 0)
-        mark = std::max(mark, s.saturated_when_freed);
+        mark = s.saturated_when_freed;
     checked(p);
     if (s.saturated != mark) {
         Breach b(Rule::StuckAfterSaturated);

@@ -797,6 +797,19 @@ void BreachWords::say_counts() {
             unchecked(i);
         }
         return;
+    case Rule::WaitingTooFew: {
+        const CitedLine *shown = b_.cited_for(Cause::Shown);
+        w_ << subject(l) << " shows " << count_of(l.waiting(), "person", "persons")
+           << " waiting, but a run could show at least " << b_.least << " there: ";
+        w_.line(shown->number);
+        w_ << " showed " << count_of(shown->line.waiting(), "person", "persons")
+           << " waiting there, a person counted waiting stays counted until its take or return "
+              "is done, and since then at most "
+           << count_of(b_.most, "such move", "such moves")
+           << " can have been done there (those reported since, and those pending that the count "
+              "shown allows)";
+        return;
+    }
     case Rule::SemaphoreFreeSlots:
     case Rule::SemaphoreUnclaimed: {
         const bool get = b_.rule == Rule::SemaphoreFreeSlots;
