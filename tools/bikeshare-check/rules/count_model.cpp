@@ -51,16 +51,13 @@ bool CountModel::threshold_since_last_line(int i, bool adds) const {
     return s.removal_readable >= from || (lo <= hi && hi >= params_.slots - 1);
 }
 
-bool CountModel::truck_in_flight_since(int i, long long from) const {
+bool CountModel::truck_in_flight_since(int i, long long from, Range truck) const {
     // The truck claims and posts at i only in a visit of i, between its
     // test there and its line about it. A visit reported before `from`
     // posted everything before that line; a later one is in the window, or
     // it is the visit in progress, which does nothing at i while it can
     // move nothing there.
-    if (terminals_[i].truck_visit > from)
-        return true;
-    const Range t = truck_since_last_line(i);
-    return t.lo < 0 || t.hi > 0;
+    return terminals_[i].truck_visit > from || truck.lo < 0 || truck.hi > 0;
 }
 
 CountModel::Range CountModel::truck_since_last_line(int i) const {
@@ -118,8 +115,9 @@ void CountModel::before_change(int i, long long line) {
     const Range r = raw(i);
     s.lowest.push(line, -r.lo);
     s.highest.push(line, r.hi);
-    s.most_used.push(line, ledger_.settled(i) + ledger_.at(i).putting);
-    s.fewest_unclaimed.push(line, ledger_.at(i).getting - ledger_.settled(i));
+    const long long base = ledger_.settled(i);
+    s.most_used.push(line, base + ledger_.at(i).putting);
+    s.fewest_unclaimed.push(line, ledger_.at(i).getting - base);
     note_range(s, r, before_line(line), false);
 }
 

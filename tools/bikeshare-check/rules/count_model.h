@@ -248,8 +248,9 @@ class CountModel {
     // count that makes it act, at some moment since its last line.
     bool threshold_since_last_line(int i, bool adds) const;
     // Whether the truck can have had a bike or slot at i claimed, or a move
-    // there not yet posted, at some moment since line `from`.
-    bool truck_in_flight_since(int i, long long from) const;
+    // there not yet posted, at some moment since line `from`, with `truck`
+    // what its visit in progress can have moved there by now (truck_now).
+    bool truck_in_flight_since(int i, long long from, Range truck) const;
     // The range of true counts at i over the moments since line `from` (a
     // range that holds them, exactly them while few changes at i came
     // since). `own` shifts

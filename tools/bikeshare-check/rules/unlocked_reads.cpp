@@ -53,7 +53,7 @@ bool CountModel::semaphore_read(const TraceLine &line, long long at, Breach *out
     // settled count less every pending take, and the truck's. The truck
     // claims and posts only in a visit of the terminal (see
     // truck_in_flight_since).
-    const long long truck_claim = truck_in_flight_since(i, who.previous_at) ? 1 : 0;
+    const long long truck_claim = truck_in_flight_since(i, who.previous_at, truck) ? 1 : 0;
     const Range t{std::min(0LL, truck_at_line.lo), std::max(0LL, truck_at_line.hi)};
     const long long base = ledger_.settled(i);
     const long long used =
