@@ -202,6 +202,10 @@ struct TerminalView {
     // with Breach::obligation at another terminal, that it is bound there.
     bool truck_told = false;
     long long truck_least = 0, truck_most = 0;
+    // A terminal before this one in the truck's tour that it cannot have
+    // passed without a line since its previous line, so that its visit in
+    // progress is not here yet; 0 if none.
+    int truck_stopped_at = 0;
 };
 
 // What a line that is no trace line ends with, when that is what keeps it

@@ -34,11 +34,79 @@ CountModel::Range CountModel::truck_now(int i) const {
         return o.adds ? Range{o.least, load} : Range{-may_remove, -o.least};
     }
     TruckPending p = truck_.pending_at(i);
+    if ((p.may_remove == 0 && p.may_add == 0) || !truck_may_reach(i))
+        return {0, 0};
     // The visit in progress moves nothing at i unless its test there read a
     // count past the threshold of that move, at a moment since the truck's
     // previous line and before its first move.
     return {threshold_since_last_line(i, false) ? -p.may_remove : 0,
             threshold_since_last_line(i, true) ? p.may_add : 0};
+}
+
+bool CountModel::passable(int j) const {
+    // The flags silent_pass() reads, as touch_epoch() would start them for
+    // a terminal not touched since the truck's last line.
+    const Terminal &s = terminals_[j];
+    bool removal = s.removal_missable, addition = s.addition_missable, both = s.both_missable;
+    if (s.epoch != epoch_) {
+        const Range r = raw(j);
+        const long long lo = std::max(0LL, r.lo), hi = std::min<long long>(params_.slots, r.hi);
+        removal = lo <= hi && lo <= params_.slots - 2;
+        addition = lo <= hi && hi >= 2;
+        both = removal && addition;
+    }
+    const int load = truck_.load();
+    return load == 0 ? removal : load >= 4 ? addition : both;
+}
+
+int CountModel::tour_terminal(int position) const {
+    const int start = truck_.tour_open() ? truck_.last_terminal() + 1 : 1;
+    return (start - 1 + position - 1) % params_.terminals + 1;
+}
+
+bool CountModel::truck_may_reach(int i) const {
+    // The truck's visit in progress is at i only once it has passed every
+    // terminal before i in its tour since its previous line, each without
+    // a line, which it does only where its tests there can miss. Whether
+    // they can, only grows until its next line, so the terminals found
+    // passable stay so: the scan goes on from where it stopped, and only
+    // marked terminals can stop it (see silent_passes).
+    const int n = params_.terminals;
+    const int start = truck_.tour_open() ? truck_.last_terminal() + 1 : 1;
+    if (reach_epoch_ != epoch_) {
+        reach_epoch_ = epoch_;
+        reach_passed_ = 1;
+    }
+    const int target = ((i - start) % n + n) % n + 1; // i's place in the tour from here
+    const int load = truck_.load();
+    while (reach_passed_ < target) {
+        // The first marked terminal at a place from reach_passed_ to
+        // target - 1, which may wrap past terminal n.
+        int found = 0;
+        const int from = tour_terminal(reach_passed_), span = target - reach_passed_;
+        for (const TerminalMarks *marks : {&full_, &bare_}) {
+            if ((marks == &full_ && load > 3) || (marks == &bare_ && load < 1))
+                continue;
+            int j = marks->next(from);
+            int place = j <= n ? j - from + reach_passed_ : 0;
+            if (j > n || place >= target) {
+                j = from + span - 1 > n ? marks->next(1) : n + 1;
+                place = j <= n ? j + n - from + reach_passed_ : 0;
+            }
+            if (j <= n && place < target && (found == 0 || place < found))
+                found = place;
+        }
+        if (found == 0) {
+            reach_passed_ = target;
+            return true;
+        }
+        if (!passable(tour_terminal(found))) {
+            reach_passed_ = found;
+            return false;
+        }
+        reach_passed_ = found + 1;
+    }
+    return true;
 }
 
 bool CountModel::threshold_since_last_line(int i, bool adds) const {
@@ -96,6 +164,10 @@ Breach CountModel::breach(Rule rule, int i, bool with_truck) const {
         const Range truck = truck_now(i);
         v.truck_least = truck.lo;
         v.truck_most = truck.hi;
+        if (!obligation_.active && !truck_may_reach(i)) {
+            v.truck_stopped_at = tour_terminal(reach_passed_);
+            b.load = truck_.load();
+        }
         if (obligation_.active && obligation_.owed.terminal != i) {
             b.obligation = obligation_.owed;
             b.cited.push_back(obligation_.since.as(Cause::Obligation));

@@ -9,6 +9,11 @@
 //     own line about that visit, which it prints whenever it took a branch,
 //     so moves not yet reported can only be one visit in progress, at one
 //     terminal, in one direction: the one the truck's next line reports.
+//     That visit is at i only once the truck has passed every terminal
+//     before i in its tour since its previous line, each without a line,
+//     which it does only at a moment when both its tests there miss; where
+//     the box allows no such moment so far, it has not passed, and its
+//     visit moves nothing at i or after (truck_may_reach).
 // So at any moment the count is
 //     c = base + du - dg + t
 // with base the count after every move reported so far, du (dg) how many of
@@ -242,6 +247,13 @@ class CountModel {
     int busy(int i) const { return ledger_.at(i).getting + ledger_.at(i).putting; }
     // What the truck's visit in progress can have moved at i by now.
     Range truck_now(int i) const;
+    // Whether the truck can have come to i since its previous line.
+    bool truck_may_reach(int i) const;
+    // Whether the truck can have passed j without a line since then.
+    bool passable(int j) const;
+    // The terminal at `position` (1 for the next) of the truck's tour from
+    // its previous line on.
+    int tour_terminal(int position) const;
     // The same for any moment since the truck's last line.
     Range truck_since_last_line(int i) const;
     // Whether the truck's test for adding (removing) at i could have read a
@@ -305,6 +317,10 @@ class CountModel {
     // that is not marked passes. So the passes worth checking are the
     // marked terminals, found without visiting the others.
     TerminalMarks full_, bare_;
+    // truck_may_reach(): in epoch reach_epoch_, the truck can have passed
+    // every terminal before place reach_passed_ of its tour.
+    mutable long long reach_epoch_ = -1;
+    mutable int reach_passed_ = 1;
 };
 
 // Called for every line, so defined here, where every file of the model can

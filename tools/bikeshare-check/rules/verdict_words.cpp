@@ -333,6 +333,10 @@ void BreachWords::truck_words() {
     if (v.truck_least == 0 && v.truck_most == 0) {
         w_ << "the truck cannot have moved bikes there since ";
         truck_previous();
+        if (v.truck_stopped_at > 0)
+            w_ << ": it comes there only past terminal " << v.truck_stopped_at
+               << ", where its tests would have acted at every moment since, with "
+               << bikes(b_.load) << " on board";
         return;
     }
     // "from 1 to 3 bikes", "exactly 2 bikes", "up to 4 bikes".
