@@ -257,15 +257,20 @@ const Fault kFaults[] = {
 
     // True counts stay in 0..S, and a move not yet reported can only be the
     // truck's visit in progress, which its next line must report.
+    // (The rules reject it at the same line, in their words; these are the
+    // search's.)
     {"TakeNoTruckVisitCanExplainYet",
      {{E::Move, 27, "", 25}},
      25,
-     "waits for a bike at terminal 3, where none is free"},
-    {"TakeOnlyATruckVisitElsewhereCouldExplain",
+     "waits for a bike at terminal 3, where none is free",
+     Engines::ExactOnly},
+    // The truck's visit in progress cannot be at terminal 3 yet: it would
+    // have passed terminal 2, where its add test acted all along.
+    {"TakeTheTruckCannotReachYet",
      {{E::Move, 27, "", 25}},
-     26,
-     "a run prints line 25 (\"person 2 leaves terminal 3 by bike\") only if the truck's visit "
-     "in progress at terminal 3 had already added at least 1 bike there",
+     25,
+     "the truck cannot have moved bikes there since its previous line (line 18): it comes "
+     "there only past terminal 2, where its tests would have acted at every moment since",
      Engines::CountOnly},
     {"ReportCountBelowZero",
      {{E::Replace, 45, "Terminal 3 contains -1 bikes"}},

@@ -90,8 +90,11 @@ enum class Rule : unsigned char {
     WaitingNobody,       // view.takers + view.returners == 0
     WaitingTooMany,      // most: persons who could be waiting; view
     WaitingTooManyDone,  // most, view (its takes and returns done)
-    SemaphoreFreeSlots,  // least..most, counts_least..counts_most, claims, busy
-    SemaphoreUnclaimed,  // the same
+    WaitingBeforeCheck,  // most, view (its unchecked persons); the Unchecked lines
+    WaitingTooFew,       // least, most: the moves done since; the Shown line
+    SemaphoreFreeSlots,  // least..most, counts_least..counts_most, expected: the most bikes
+                         // and claimed slots, claims: 1 if the truck's claim counts, else 0
+    SemaphoreUnclaimed,  // the same, expected: the fewest bikes not claimed
     StuckAfterSaturated, // the Saturated and Announced lines
     StuckNotEmpty,       // counts_least..counts_most since the Announced line
     StuckNotFull,        // the same
@@ -143,6 +146,7 @@ enum class Cause : unsigned char {
     Obligation,     // a line that only the truck's visit in progress explains
     Saturated,      // a line that counted waiting every person there whose move was not done
     Announced,      // the person's own (GET) or (PUT) line, where its wait began
+    Unchecked,      // a (GET) ((PUT)) line since which the terminal never held a bike (a free slot)
     PersonPrevious, // the person's previous line, after which it read the semaphore
     Recent,         // one of the latest lines about the terminal
     ThreadPrevious, // the thread's previous line
@@ -190,11 +194,18 @@ struct TerminalView {
     long long latest = 0;                 // the latest line that changed its counts, 0 if none
     int takers = 0, returners = 0;        // persons between (GET) ((PUT)) and leaving
     int takes_done = 0, returns_done = 0; // how many of their moves the counts shown make done
+    // Of them, those who cannot have passed their STUCK check yet: no bike
+    // (no free slot) was there at any moment since their line.
+    int unchecked_takers = 0, unchecked_returners = 0;
     // Whether the truck's part is told: what its visit in progress may have
     // moved there (removals negative), or, when an Obligation line is cited
     // with Breach::obligation at another terminal, that it is bound there.
     bool truck_told = false;
     long long truck_least = 0, truck_most = 0;
+    // A terminal before this one in the truck's tour that it cannot have
+    // passed without a line since its previous line, so that its visit in
+    // progress is not here yet; 0 if none.
+    int truck_stopped_at = 0;
 };
 
 // What a line that is no trace line ends with, when that is what keeps it
@@ -237,7 +248,7 @@ struct Breach {
     long long expected = 0;                      // the one figure a run shows there
     long long least = 0, most = 0;               // the figures a run could show there
     long long counts_least = 0, counts_most = 0; // the terminal's counts over a window
-    long long claims = 0, busy = 0;              // moves in flight, persons pending in the window
+    long long claims = 0;                        // moves in flight
     int load = 0, depot = 0, load_after = 0, depot_after = 0;
     int previous_terminal = 0;
     bool below = false, two_slots = false;

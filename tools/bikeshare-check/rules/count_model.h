@@ -9,6 +9,11 @@
 //     own line about that visit, which it prints whenever it took a branch,
 //     so moves not yet reported can only be one visit in progress, at one
 //     terminal, in one direction: the one the truck's next line reports.
+//     That visit is at i only once the truck has passed every terminal
+//     before i in its tour since its previous line, each without a line,
+//     which it does only at a moment when both its tests there miss; where
+//     the box allows no such moment so far, it has not passed, and its
+//     visit moves nothing at i or after (truck_may_reach).
 // So at any moment the count is
 //     c = base + du - dg + t
 // with base the count after every move reported so far, du (dg) how many of
@@ -24,6 +29,26 @@
 // The set of states kept is a box that contains every state a correct run
 // can be in, so a line the box cannot explain is impossible; the box may
 // hold states no run can reach, so some impossible traces still pass.
+//
+// Persons waiting. A person counts itself waiting (announce_waiting) only
+// after its STUCK check, an unlocked read of the count after its (GET)
+// ((PUT)) line: a taker that reads 0 bikes (a returner that reads S) prints
+// its STUCK line first. So a line shows at most the pending persons whose
+// move is not done, less those who cannot have passed the check yet: the
+// "unchecked" ones, who printed no STUCK line in this wait and at whose
+// terminal the box allowed no bike (no free slot) at any moment since their
+// (GET) ((PUT)) line. Why no run counts an unchecked person: its check read
+// the count at a moment of that window, before its own move; every count the
+// box allows there was 0 (S), so it read 0 (S), so its next line is its
+// STUCK line, and it announces itself only after printing it, which it has
+// not. The box holds every count of every run at every moment (the ranges
+// of the stretches between changes at the terminal, and the truck's visit
+// in progress, which moves bikes there only before its own line there), so
+// the window is checked at each change there: at the first one after which
+// a bike (a free slot) may have been there, every unchecked taker (returner)
+// there is freed at once, for good. A STUCK line from a person that was
+// still unchecked is one no saturated line (below) counted, and one freed
+// later only by the lines after the time it was freed.
 //
 // Unlocked reads (the truck's threshold tests, STUCK checks, semaphore
 // values) happen at an unknown moment of a window that ends at the line they
@@ -85,6 +110,8 @@ class CountModel {
     // A STUCK line: its unlocked reads since the person's (GET)/(PUT) line,
     // and that no line counted the person waiting before it.
     bool stuck(const TraceLine &line, long long at, Breach *out);
+    // The person is no longer unchecked (after its STUCK line, or leaving).
+    void checked(int person);
     // A "leaves" line, before it is recorded: the person's move is done.
     // Breaks no rule of its own.
     void person_leaves(const TraceLine &line, long long at);
@@ -149,30 +176,56 @@ class CountModel {
         // miss, in the order the truck tests them).
         long long epoch = -1;
         bool removal_missable = false, addition_missable = false, both_missable = false;
+        // Whether the unchecked persons there (below) are returners.
+        bool unchecked_return = false;
 
-        // The counts and the persons pending over the stretches between
-        // changes, each kept by the line that ended it: lowest counts
-        // (negated), highest counts and most persons since any line.
+        // The counts over the stretches between changes, each kept by the
+        // line that ended it: lowest counts (negated) and highest counts
+        // since any line.
         SuffixMax<3> lowest, highest;
-        SuffixMax<2> most_busy;
+        // For the semaphores, over the same stretches: the most bikes and
+        // slots claimed (the settled count and every pending return, with
+        // no take), and the fewest bikes not claimed (negated: the settled
+        // count less every pending take).
+        SuffixMax<2> most_used;
+        SuffixMax<3> fewest_unclaimed;
 
         // Lines showing as many persons waiting as could be; each one counts
-        // every person there whose move is not done.
-        long long saturated = 0;
+        // every person there whose move is not done and who is not
+        // unchecked. The number is only ever compared for equality with
+        // its value at an earlier line, so it may wrap: a wrap can only
+        // hide a saturated line, never make one up.
+        unsigned saturated = 0;
+        // `saturated` when the unchecked persons there were last freed.
+        unsigned saturated_when_freed = 0;
         Seen last_saturated;
+
+        // The unchecked persons pending there, all takers or all returners
+        // (a terminal cannot be both empty and full), and how many times
+        // they were freed since the start.
+        int unchecked = 0, unchecked_freed = 0;
 
         // For verdicts: the latest line that showed the terminal's count
         // under its lock, and the latest move reported there; the later of
         // the two is the latest line that changed its counts.
         Seen shown, moved;
+        // How many moves persons had done there at least when `shown` was
+        // printed: the moves reported and those its counts forced done.
+        long long shown_done = 0;
+        // The truck's latest line about a visit there, 0 before its first.
+        long long truck_visit = 0;
     };
     struct Person {
         // Its previous line (0 before its first), a "leaves" line at the
         // terminal of `announced` whenever there is one.
         long long previous_at = 0;
         Seen announced; // its latest (GET)/(PUT) line
-        long long saturated_mark = 0;
+        unsigned saturated_mark = 0;
         bool pending = false; // between `announced` and leaving
+        // While unchecked, its terminal's unchecked_freed at its (GET)
+        // ((PUT)) line: it is unchecked until that count moves. -1 once it
+        // is not.
+        int unchecked = -1;
     };
     // The truck's visit in progress must have moved at least `owed.least`
     // bikes at `owed.terminal`, as line `since` showed.
@@ -194,26 +247,46 @@ class CountModel {
     int busy(int i) const { return ledger_.at(i).getting + ledger_.at(i).putting; }
     // What the truck's visit in progress can have moved at i by now.
     Range truck_now(int i) const;
+    // Whether the truck can have come to i since its previous line.
+    bool truck_may_reach(int i) const;
+    // Whether the truck can have passed j without a line since then.
+    bool passable(int j) const;
+    // The terminal at `position` (1 for the next) of the truck's tour from
+    // its previous line on.
+    int tour_terminal(int position) const;
     // The same for any moment since the truck's last line.
     Range truck_since_last_line(int i) const;
     // Whether the truck's test for adding (removing) at i could have read a
     // count that makes it act, at some moment since its last line.
     bool threshold_since_last_line(int i, bool adds) const;
-    // The range of true counts at i over the moments since line `from`,
-    // and the most persons pending there meanwhile (a range that holds
-    // them, exactly them while few changes at i came since). `own` shifts
+    // Whether the truck can have had a bike or slot at i claimed, or a move
+    // there not yet posted, at some moment since line `from`, with `truck`
+    // what its visit in progress can have moved there by now (truck_now).
+    bool truck_in_flight_since(int i, long long from, Range truck) const;
+    // The range of true counts at i over the moments since line `from` (a
+    // range that holds them, exactly them while few changes at i came
+    // since). `own` shifts
     // the counts for a pending move known not to be done in the whole
     // window. `truck_at_end`, when given, bounds the truck's unreported
     // moves at the line ending the window; they only grow within a visit.
-    void window(int i, long long from, Range &counts, int &most_busy, Range own = {0, 0},
-                const Range *truck_at_end = nullptr);
+    Range window(int i, long long from, Range own = {0, 0},
+                 const Range *truck_at_end = nullptr) const;
 
     bool normalize(int i, long long at, const TraceLine &cause, Breach *out);
     void note_range(Terminal &s, Range r, long long moment, bool in_window) const;
     void touch_epoch(int j);
+    void free_unchecked(int i, Range moved = {0, 0});
+    void free_all_unchecked(Terminal &s);
+    // Whether the person, pending at i, is unchecked, and the counter that
+    // frees it.
+    bool still_unchecked(const Person &who, int i) const;
     void refresh_marks(int i);
     void oblige(int i, bool adds, long long least, long long at, const TraceLine &shown);
     bool snapshot(const TraceLine &line, Range truck, long long at, Breach *out);
+    // The most moves persons can have done at the line's terminal by the
+    // line (a (GET), (PUT) or truck line about to be recorded), given its
+    // count and the truck's part of it.
+    long long most_done(const TraceLine &line, Range truck) const;
     bool silent_passes(int from, int to, Breach *out);
     bool silent_pass(int j, Breach *out);
 
@@ -244,6 +317,10 @@ class CountModel {
     // that is not marked passes. So the passes worth checking are the
     // marked terminals, found without visiting the others.
     TerminalMarks full_, bare_;
+    // truck_may_reach(): in epoch reach_epoch_, the truck can have passed
+    // every terminal before place reach_passed_ of its tour.
+    mutable long long reach_epoch_ = -1;
+    mutable int reach_passed_ = 1;
 };
 
 // Called for every line, so defined here, where every file of the model can
@@ -283,6 +360,33 @@ inline void CountModel::touch_epoch(int j) {
     s.epoch = epoch_;
     s.removal_missable = s.addition_missable = s.both_missable = false;
     note_range(s, raw(j), -1, true);
+}
+
+// Frees the unchecked persons at i if the counts the box allows there now
+// (widened by `moved`, moves of the truck's visit just reported that may
+// have been done at any moment since its previous line) or the truck's
+// visit in progress give a taker a bike, or a returner a free slot, at a
+// moment since the last call. Called at every change at i, before and
+// after it: between two changes the box there stays the same, and the
+// truck moves bikes there only in its visit in progress.
+inline void CountModel::free_unchecked(int i, Range moved) {
+    Terminal &s = terminals_[i];
+    if (s.unchecked == 0)
+        return;
+    const Range r = raw(i), t = truck_since_last_line(i);
+    if (s.unchecked_return ? r.lo + t.lo + moved.lo <= params_.slots - 1
+                           : r.hi + t.hi + moved.hi >= 1)
+        free_all_unchecked(s);
+}
+
+inline void CountModel::free_all_unchecked(Terminal &s) {
+    s.unchecked = 0;
+    ++s.unchecked_freed;
+    s.saturated_when_freed = s.saturated;
+}
+
+inline bool CountModel::still_unchecked(const Person &who, int i) const {
+    return who.pending && who.unchecked >= 0 && who.unchecked == terminals_[i].unchecked_freed;
 }
 
 // Marks i in full_ and bare_ as its counts stand now.

@@ -33,7 +33,11 @@ class TerminalLedger {
 
     // Bikes at terminal i once every move reported so far is counted and no
     // announced move is: start - taken + returned - removed + added.
-    long long settled(int i) const;
+    // Asked for several times a line, so defined here, where it inlines.
+    long long settled(int i) const {
+        const TerminalTally &t = tally_[i];
+        return start_bikes_ - t.taken + t.returned - t.removed + t.added;
+    }
 
   private:
     std::vector<TerminalTally> tally_; // index 0 (the depot) unused

@@ -39,10 +39,14 @@ void CountModel::visit_reported(int i, bool adds, int moved) {
     // the visit in its direction. Only ranges at i, and only by what the
     // line reports; a visit elsewhere moved nothing here.
     Terminal &s = terminals_[i];
-    if (adds)
+    if (adds) {
         s.highest.shift(moved);
-    else
+        s.most_used.shift(moved);
+    } else {
         s.lowest.shift(moved);
+        s.fewest_unclaimed.shift(moved);
+    }
+    free_unchecked(i, adds ? Range{0, moved} : Range{-moved, 0});
 }
 
 bool CountModel::silent_pass(int j, Breach *out) {
@@ -159,10 +163,9 @@ bool CountModel::truck_stopped(const TraceLine &line, long long at, Breach *out)
     const bool goes_on = adds ? c <= 1 && left > 0 : c >= slots - 1 && left <= 3;
     if (!goes_on)
         return true;
-    Range counts{};
-    int most_busy = 0;
-    window(i, truck_previous_.number, counts, most_busy);
-    if (most_busy > 0)
+    // A person was there at some moment since the truck's previous line if
+    // one is there now or one left since (no truck line at i came since).
+    if (busy(i) > 0 || terminals_[i].moved.number > truck_previous_.number)
         return true;
     Breach b(Rule::TruckLoopStops);
     b.terminal = i;

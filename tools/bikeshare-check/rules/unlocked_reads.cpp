@@ -8,20 +8,19 @@
 
 namespace tracecheck {
 
-void CountModel::window(int i, long long from, Range &counts, int &most_busy, Range own,
-                        const Range *truck_at_end) {
+CountModel::Range CountModel::window(int i, long long from, Range own,
+                                     const Range *truck_at_end) const {
     const Terminal &s = terminals_[i];
     const Range cur = raw(i);
     const Range r{std::min(cur.lo, -s.lowest.since(from, -cur.lo)),
                   std::max(cur.hi, s.highest.since(from, cur.hi))};
-    most_busy = static_cast<int>(std::max<long long>(busy(i), s.most_busy.since(from, 0)));
     // The visits the truck has reported are in the kept ranges already
     // (visit_reported); what is left is the visit in progress since its last
     // line, which can only have grown up to the line ending the window.
     Range t = truck_at_end ? Range{std::min(0LL, truck_at_end->lo), std::max(0LL, truck_at_end->hi)}
                            : truck_since_last_line(i);
-    counts = {std::max(0LL, r.lo + own.lo + t.lo),
-              std::min<long long>(params_.slots, r.hi + own.hi + t.hi)};
+    return {std::max(0LL, r.lo + own.lo + t.lo),
+            std::min<long long>(params_.slots, r.hi + own.hi + t.hi)};
 }
 
 bool CountModel::semaphore_read(const TraceLine &line, long long at, Breach *out) {
@@ -40,21 +39,32 @@ bool CountModel::semaphore_read(const TraceLine &line, long long at, Breach *out
                               std::min(truck.hi, offset - s.returns_done + tally.getting)};
     if (truck_at_line.lo > truck_at_line.hi)
         return true; // the count itself is wrong, which its snapshot says
-    Range counts{};
-    int most_busy = 0;
     const Person &who = people_[p];
-    window(i, who.previous_at, counts, most_busy, Range{0, 0}, &truck_at_line);
+    const Range counts = window(i, who.previous_at, Range{0, 0}, &truck_at_line);
     // Free slots are at most S minus the bikes parked, and fall short of it
     // only by the claims in flight: returns claimed but not yet parked,
-    // takes done but not yet posted, and one by the truck. Unclaimed bikes
-    // likewise, the other way round.
-    const long long in_flight = most_busy + 1;
-    Range possible{};
-    if (get && (slots - val < counts.lo || slots - val > counts.hi + in_flight))
-        possible = {std::max(0LL, slots - counts.hi - in_flight), slots - counts.lo};
-    else if (!get && (val > counts.hi || val < counts.lo - in_flight))
-        possible = {std::max(0LL, counts.lo - in_flight), counts.hi};
-    else
+    // takes done but not yet posted, and one by the truck. So S minus the
+    // free slots is the count, plus the returns claimed and not done, plus
+    // the takes done and not posted, plus the truck's one. A take done is
+    // one the count lost already, a return claimed one it has not gained
+    // yet: at any moment that sum is at most the settled count with every
+    // pending return done and no take, plus the truck's moves and its one
+    // claim. Unclaimed bikes likewise, the other way round: at least the
+    // settled count less every pending take, and the truck's. The truck
+    // claims and posts only in a visit of the terminal (see
+    // truck_in_flight_since).
+    const long long truck_claim = truck_in_flight_since(i, who.previous_at, truck) ? 1 : 0;
+    const Range t{std::min(0LL, truck_at_line.lo), std::max(0LL, truck_at_line.hi)};
+    const long long base = ledger_.settled(i);
+    const long long used =
+        std::max(base + tally.putting, s.most_used.since(who.previous_at, 0)) + t.hi + truck_claim;
+    const long long unclaimed =
+        std::min(base - tally.getting,
+                 -s.fewest_unclaimed.since(who.previous_at, tally.getting - base)) +
+        t.lo - truck_claim;
+    const Range possible = get ? Range{std::max(0LL, slots - used), slots - counts.lo}
+                               : Range{std::max(0LL, unclaimed), counts.hi};
+    if (val >= possible.lo && val <= possible.hi)
         return true;
     Breach b(get ? Rule::SemaphoreFreeSlots : Rule::SemaphoreUnclaimed);
     b.terminal = i;
@@ -62,8 +72,8 @@ bool CountModel::semaphore_read(const TraceLine &line, long long at, Breach *out
     b.most = possible.hi;
     b.counts_least = counts.lo;
     b.counts_most = counts.hi;
-    b.claims = in_flight;
-    b.busy = most_busy;
+    b.claims = truck_claim;
+    b.expected = get ? used : unclaimed;
     // The person's previous line left the terminal of its previous (GET)
     // or (PUT) line: by bike before a (PUT), by foot before a (GET).
     if (who.previous_at > 0) {
@@ -81,7 +91,16 @@ bool CountModel::stuck(const TraceLine &line, long long at, Breach *out) {
     const Person &who = people_[p];
     const Terminal &s = terminals_[i];
     const bool empty = line.kind == LineKind::StuckEmpty;
-    if (s.saturated != who.saturated_mark) {
+    // No saturated line counted the person while it was unchecked: if it
+    // still is, none since its line did; if it was freed, none before the
+    // latest time its terminal's persons were freed (at or after its own).
+    unsigned mark = who.saturated_mark;
+    if (still_unchecked(who, i))
+        mark = s.saturated;
+    else if (who.unchecked >= 0)
+        mark = s.saturated_when_freed;
+    checked(p);
+    if (s.saturated != mark) {
         Breach b(Rule::StuckAfterSaturated);
         b.terminal = i;
         b.cited = {s.last_saturated.as(Cause::Saturated), who.announced.as(Cause::Announced)};
@@ -90,10 +109,8 @@ bool CountModel::stuck(const TraceLine &line, long long at, Breach *out) {
     }
     // The person's own move comes after this line, so it was not done at
     // any moment of the window: one take (return) fewer among those pending.
-    Range counts{};
-    int most_busy = 0;
     const Range own = empty ? Range{1, 0} : Range{0, -1};
-    window(i, who.announced.number, counts, most_busy, own);
+    const Range counts = window(i, who.announced.number, own);
     Rule rule;
     if (empty && counts.lo > 0)
         rule = Rule::StuckNotEmpty;

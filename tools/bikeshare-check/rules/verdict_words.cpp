@@ -247,7 +247,12 @@ class BreachWords {
     // "persons 1 and 3 (lines 20 and 24)": those between their (GET) line
     // (`takes`) or (PUT) line and leaving the terminal.
     void pending(bool takes);
+    // The same for the persons cited for `cause`, n in all.
+    void named(Cause cause, int n);
     void pending_both();
+    // "person 4 (line 39) printed its (GET) line while terminal 2 held no
+    // bike, ...": the persons who cannot have passed their STUCK check.
+    void unchecked(int i);
     void truck_words();
     void explain(bool with_truck);
     void owed();
@@ -267,8 +272,11 @@ class BreachWords {
 };
 
 void BreachWords::pending(bool takes) {
-    const Cause cause = takes ? Cause::PendingTake : Cause::PendingReturn;
-    const int n = takes ? b_.view.takers : b_.view.returners;
+    named(takes ? Cause::PendingTake : Cause::PendingReturn,
+          takes ? b_.view.takers : b_.view.returners);
+}
+
+void BreachWords::named(Cause cause, int n) {
     std::vector<std::string> who;
     std::vector<long long> lines;
     for (const CitedLine &c : b_.cited)
@@ -287,6 +295,21 @@ void BreachWords::pending(bool takes) {
     w_ << " (";
     w_.lines(lines);
     w_ << (static_cast<std::size_t>(n) > who.size() ? ", among others" : "") << ")";
+}
+
+void BreachWords::unchecked(int i) {
+    const TerminalView &v = b_.view;
+    const bool takers = v.unchecked_takers > 0;
+    const int n = takers ? v.unchecked_takers : v.unchecked_returners;
+    const bool one = n == 1;
+    named(Cause::Unchecked, n);
+    w_ << " printed " << (one ? "its " : "their ") << (takers ? "(GET)" : "(PUT)")
+       << (one ? " line" : " lines") << " while terminal " << i << " held "
+       << (takers ? "no bike" : "no free slot") << ", and " << (takers ? "no bike" : "no free slot")
+       << " has been there since, so " << (one ? "its STUCK check" : "their STUCK checks")
+       << " can only find " << (takers ? "no bike" : "every slot taken")
+       << "; a person that finds that counts itself waiting only after printing its STUCK line, "
+       << (one ? "which this one has" : "which these have") << " not";
 }
 
 void BreachWords::pending_both() {
@@ -310,6 +333,10 @@ void BreachWords::truck_words() {
     if (v.truck_least == 0 && v.truck_most == 0) {
         w_ << "the truck cannot have moved bikes there since ";
         truck_previous();
+        if (v.truck_stopped_at > 0)
+            w_ << ": it comes there only past terminal " << v.truck_stopped_at
+               << ", where its tests would have acted at every moment since, with "
+               << bikes(b_.load) << " on board";
         return;
     }
     // "from 1 to 3 bikes", "exactly 2 bikes", "up to 4 bikes".
@@ -744,6 +771,7 @@ void BreachWords::say_counts() {
     case Rule::WaitingNobody:
     case Rule::WaitingTooMany:
     case Rule::WaitingTooManyDone:
+    case Rule::WaitingBeforeCheck:
         w_ << subject(l) << " shows " << count_of(l.waiting(), "person", "persons")
            << " waiting, but ";
         if (b_.rule == Rule::WaitingNegative) {
@@ -755,15 +783,37 @@ void BreachWords::say_counts() {
             w_ << "a run could show at most " << b_.most << " there: only ";
             pending_both();
             w_ << " printed (GET) or (PUT) there and did not leave yet";
-        } else {
+        } else if (b_.rule == Rule::WaitingTooManyDone) {
             w_ << "a run could show at most " << b_.most << " there: of ";
             pending_both();
             w_ << ", who printed (GET) or (PUT) there and did not leave yet, at least "
                << count_of(v.takes_done + v.returns_done, "has", "have")
                << " taken or returned a bike already, as the counts shown since make plain, "
                   "and a person counts as waiting only until then";
+        } else {
+            w_ << "a run could show at most " << b_.most << " there: of ";
+            pending_both();
+            w_ << ", who printed (GET) or (PUT) there and did not leave yet, ";
+            if (v.takes_done + v.returns_done > 0)
+                w_ << "at least " << count_of(v.takes_done + v.returns_done, "has", "have")
+                   << " taken or returned a bike already, as the counts shown since make "
+                      "plain, and ";
+            unchecked(i);
         }
         return;
+    case Rule::WaitingTooFew: {
+        const CitedLine *shown = b_.cited_for(Cause::Shown);
+        w_ << subject(l) << " shows " << count_of(l.waiting(), "person", "persons")
+           << " waiting, but a run could show at least " << b_.least << " there: ";
+        w_.line(shown->number);
+        w_ << " showed " << count_of(shown->line.waiting(), "person", "persons")
+           << " waiting there, a person counted waiting stays counted until its take or return "
+              "is done, and since then at most "
+           << count_of(b_.most, "such move", "such moves")
+           << " can have been done there (those reported since, and those pending that the count "
+              "shown allows)";
+        return;
+    }
     case Rule::SemaphoreFreeSlots:
     case Rule::SemaphoreUnclaimed: {
         const bool get = b_.rule == Rule::SemaphoreFreeSlots;
@@ -776,14 +826,20 @@ void BreachWords::say_counts() {
             (w_ << "after its previous line (").line(from->number) << ")";
         else
             w_ << "after the start";
+        // Figures the words can check against the count range: the sum of
+        // the bikes and of the slots held, or the bikes not claimed.
+        const bool truck = b_.claims > 0;
         w_ << ", and meanwhile terminal " << i << " held "
-           << count_range(b_.counts_least, b_.counts_most, "bike", "bikes") << ", with at most "
-           << count_of(b_.claims, "slot or bike", "slots or bikes")
-           << " there claimed by a move not done yet ("
-           << (b_.busy == 0 ? std::string("by the truck alone")
-                            : message("by the truck or ", count_of(b_.busy, "person", "persons"),
-                                      " between a (GET) or (PUT) line there and leaving"))
-           << ")";
+           << count_range(b_.counts_least, b_.counts_most, "bike", "bikes");
+        if (get)
+            w_ << "; its bikes and the slots held there by moves not done yet never came to more "
+                  "than "
+               << b_.expected << " (the moves reported there, every return announced there"
+               << (truck ? " and one move of the truck's" : ", and no truck visit") << ")";
+        else
+            w_ << "; its bikes not claimed by a move not done yet never came to fewer than "
+               << b_.expected << " (the moves reported there less every take announced there"
+               << (truck ? ", and one move of the truck's" : ", and no truck visit") << ")";
         return;
     }
     case Rule::StuckAfterSaturated: {
